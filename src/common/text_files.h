@@ -1,0 +1,32 @@
+#pragma once
+// Text files next to the program. Paths are UTF-8. Reading decodes UTF-8 when the bytes are valid
+// UTF-8 and Shift-JIS (CP932) otherwise, so files made on Japanese Windows read the same.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace marlu {
+
+class TextFiles {
+ public:
+  virtual ~TextFiles() = default;
+
+  // The folder that holds the program, without a trailing separator.
+  virtual std::string ProgramFolder() const = 0;
+
+  // `name` joined to the program folder.
+  virtual std::string InProgramFolder(std::string_view name) const = 0;
+
+  // Whether a regular file (or a link to one) exists at `path`.
+  virtual bool Exists(const std::string& path) const = 0;
+
+  // The whole file as UTF-8 text; nothing when it cannot be opened or read.
+  virtual std::optional<std::string> ReadText(const std::string& path) const = 0;
+
+  // Replace the file at `path` with `bytes`: written to a temporary file in the same folder and
+  // renamed over the target, so a failure leaves neither a partial file nor a damaged old one.
+  virtual bool WriteReplacing(const std::string& path, std::string_view bytes) const = 0;
+};
+
+}  // namespace marlu

@@ -1,0 +1,40 @@
+#pragma once
+// What the core needs of the window toolkit. Implemented once for Qt (shell/qt_toolkit.h) and once
+// as a deterministic fake for the tests (tests/support/fake_toolkit.h).
+
+#include <cstdint>
+#include <string_view>
+
+namespace marlu {
+
+class ToolkitServices {
+ public:
+  virtual ~ToolkitServices() = default;
+
+  // Process the pending window events once; their handlers run nested inside this call.
+  virtual void ProcessEvents() = 0;
+
+  // Sleep in the event loop until some event arrives or `maxMs` have passed, then process the
+  // pending events once. Loops that only wait use this instead of spinning on ProcessEvents.
+  virtual void WaitForEvents(std::uint32_t maxMs) = 0;
+
+  // Millisecond clock; 32-bit and wrapping, so only differences mean anything.
+  virtual std::uint32_t NowMs() = 0;
+
+  // A message box with an OK button and the program's title; returns when it is confirmed.
+  virtual void ShowMessage(std::string_view text) = 0;
+
+  // End the program at once, without closing handlers. The Qt implementation does not return; the
+  // fake records the request and returns, so every caller returns right after calling it.
+  virtual void EndProgram() = 0;
+
+  // The busy state: RunTimer enabled.
+  virtual bool RunTimerEnabled() const = 0;
+  virtual void SetRunTimerEnabled(bool enabled) = 0;
+
+  // Set once the window has been asked to close: every nested loop that processes events checks it
+  // after each round and unwinds.
+  virtual bool ShutdownRequested() const = 0;
+};
+
+}  // namespace marlu

@@ -1,0 +1,35 @@
+#pragma once
+// One serial port, as the port module needs it. Each call mirrors one step of opening, using and
+// closing a port, so the module can name the step that failed. Implemented with Qt Serial Port in
+// shell/qt_serial_device.h.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace marlu {
+
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+
+  // Open the port "COMn" exclusively for reading and writing. False when it is absent or held.
+  virtual bool Open(const std::string& comName) = 0;
+  // Read the current settings from the driver.
+  virtual bool GetState() = 0;
+  // Baud rate, 8 data bits, no parity, 1 stop bit, no flow control, no character replacement.
+  virtual bool SetState(std::int32_t baud) = 0;
+  // Read interval and total time-outs, write total time-out.
+  virtual bool SetTimeouts(int readIntervalMs, int totalMs) = 0;
+  // Drop what waits in both directions.
+  virtual void Purge() = 0;
+  // Clear a pending line error and report how many bytes wait in the input queue. Never waits.
+  virtual bool ClearError(std::int64_t& waiting) = 0;
+  // Read exactly `count` bytes that are already waiting.
+  virtual bool Read(char* buffer, std::int64_t count) = 0;
+  // Write all bytes, within the write time-out.
+  virtual bool Write(std::string_view bytes) = 0;
+  virtual void Close() = 0;
+};
+
+}  // namespace marlu

@@ -1,0 +1,100 @@
+#pragma once
+// The drawing engine: placements given by a translation and a rotation text, the view transform,
+// flat shading with one light, the depth-sorted polygon list and the box primitive.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/toolkit.h"
+#include "render/draw_surface.h"
+#include "render/geometry.h"
+
+namespace marlu {
+
+// Degrees to radians; slightly less than pi/180, and used as it stands.
+inline constexpr double kRadians = 0.017453292519444445;
+
+// One triangle ready to draw.
+struct PolyEntry {
+  ScreenPoint Pt[3];
+  float Depth = 0;  // sum of the corners' view depths; greater is farther
+  std::uint32_t Color = 0;
+};
+
+class Sys3D {
+ public:
+  static constexpr int kPolyMax = 1000;
+
+  Sys3D(ToolkitServices& toolkit, DrawSurface& surface);
+
+  // The link's receive pump, called after every triangle added, every exchange of the sort and
+  // every triangle drawn. The engine knows nothing else of the link.
+  void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
+
+  // Engine variables.
+  bool Sys3DStarted = false;
+  float ViewDistance = 0;
+  float Zoom = 0;
+  float Ambient = 0;
+  float ViewTilt = 0;
+  float ViewTurn = 0;
+  Point3D LightDir;
+  bool LightFollowsView = false;
+  std::int32_t CenterX = 0;
+  std::int32_t CenterY = 0;
+  float PlaceX = 0;
+  float PlaceY = 0;
+  float PlaceZ = 0;
+  std::string PlaceRot;
+
+  // Base colour of the triangles that follow.
+  std::int16_t ColorR = 0;
+  std::int16_t ColorG = 0;
+  std::int16_t ColorB = 0;
+
+  std::array<PolyEntry, kPolyMax> PolyList{};
+  std::array<std::int32_t, kPolyMax> PolyOrder{};
+  std::int32_t PolyCount = 0;
+
+  void Init3D();
+  void ResetPlacement();
+  void SetPlacement(float x, float y, float z, std::string_view rot);
+  Point3D PlacePoint(Point3D p) const;
+  ScreenPoint ProjectPoint(Point3D p, float& depth) const;
+  static Point3D FaceNormal(Point3D p0, Point3D p1, Point3D p2);
+  // `n` is working storage, as the caller passes a temporary.
+  double LightFactor(Point3D l, Point3D n) const;
+
+  // False when the engine was never started: the message has been shown and the program ended.
+  bool BeginScene();
+  void SetColor(std::int16_t r, std::int16_t g, std::int16_t b);
+  void AddTriangle(Point3D p0, Point3D p1, Point3D p2);
+  void DrawScene();
+  void DrawTriangle(ScreenPoint q0, ScreenPoint q1, ScreenPoint q2, std::uint32_t color);
+  void SetDrawColor(std::uint32_t color);
+  void AddBox(float x1, float y1, float z1, float x2, float y2, float z2);
+
+ private:
+  // A rotation text read once per SetPlacement: each turn's letter and cosine and sine.
+  struct Turn {
+    char axis;
+    double c;
+    double s;
+  };
+
+  void Pump() {
+    if (pump_) pump_();
+  }
+
+  ToolkitServices& toolkit_;
+  DrawSurface& surface_;
+  std::function<void()> pump_;
+  std::vector<Turn> turns_;
+  ScreenPoint triBuf_[3];
+};
+
+}  // namespace marlu

@@ -1,0 +1,31 @@
+#pragma once
+// The servo channel table: per-channel positions, direction and trim, channels 1 to 24 (index 0
+// carries no channel).
+
+#include <array>
+#include <cstdint>
+
+namespace marlu {
+
+inline constexpr int kChannels = 24;
+
+// Channel n is named by the letter with code 64 + n ("A" to "X"); 96 + n in lower case.
+inline constexpr char ChannelLetter(int n, bool lower = false) {
+  return static_cast<char>((lower ? 96 : 64) + n);
+}
+
+struct ChannelTable {
+  using Column = std::array<std::int16_t, kChannels + 1>;
+  Column NeutralPos{};
+  Column CurrentPos{};
+  Column TargetPos{};
+  Column Reverse{};  // true = -1, false = 0
+  Column Trim{};
+
+  // |v - R| + Trim[n], R = 255 on a reversed channel, 0 otherwise; 16-bit arithmetic.
+  std::int16_t ServoFromLogical(int n, std::int16_t v) const;
+  // |s - Trim[n] - R|.
+  std::int16_t LogicalFromServo(int n, std::int16_t s) const;
+};
+
+}  // namespace marlu
