@@ -61,7 +61,7 @@ double ReadDecimal(std::string_view text) {
     }
   }
   if (!digits) return 0.0;
-  if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+  if (c == 'e' || c == 'E') {
     std::size_t save = i;
     ++i;
     int e = next();

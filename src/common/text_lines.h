@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marlu {
+
+// Split text into lines; a line ends at CR LF, at a lone CR or at a lone LF. A last line without an
+// ending counts; an ending at the very end adds no empty line.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The last `count` characters of UTF-8 text (whole code points; bytes that are not valid UTF-8
+// count one each).
+std::string_view LastChars(std::string_view text, std::size_t count);
+
+}  // namespace marlu

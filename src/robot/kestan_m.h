@@ -1,0 +1,29 @@
+#pragma once
+// The robot model: the channel table and the figure built from it for one frame.
+
+#include <array>
+#include <string>
+
+#include "render/geometry.h"
+#include "render/sys3d.h"
+#include "robot/channel_table.h"
+
+namespace marlu {
+
+class KestanM {
+ public:
+  ChannelTable table;
+  // Joint angle per channel in degrees; 0 stands as in the neutral layout.
+  std::array<float, kChannels + 1> JointAngle{};
+  Point3D JointPoint;
+
+  // Emits the figure (22 boxes on a chain of joints) for the current positions, with the waist at
+  // the base point.
+  void BuildRobot(Sys3D& sys, float x, float y, float z);
+
+  // The sign of a channel's joint angle: the figure's joints turn against the servo on some
+  // channels.
+  static int AngleSign(int channel);
+};
+
+}  // namespace marlu

@@ -1,0 +1,48 @@
+#pragma once
+// The one entry point that drives the robot (Motion), the frame loop that carries out an accepted
+// pose line (RunTimer's tick) and the redraw that every frame goes through (DrawObj).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/toolkit.h"
+#include "render/sys3d.h"
+#include "robot/kestan_m.h"
+
+namespace marlu {
+
+inline constexpr std::size_t kPoseLineLength = 75;
+
+class MotionControl {
+ public:
+  MotionControl(ToolkitServices& toolkit, Sys3D& sys, KestanM& robot);
+
+  // The last accepted pose line; the frame loop reads it.
+  std::string PoseLine;
+  // Duration of the most recent DrawObj in milliseconds; the frame loop's time step.
+  std::int32_t LastDrawMs = 0;
+
+  // Hands a pose line to the robot. Accepted when longer than 3 characters and no motion runs; the
+  // line is then padded to 75 characters in place. Mode 1 returns only when no motion runs any
+  // more. Returns the status reply.
+  std::string Motion(std::string& line, std::int16_t mode);
+
+  // The 81-character status reply: letters in lower case while a motion runs.
+  std::string StatusReply() const;
+
+  // RunTimer's tick: runs the whole motion of PoseLine, frame by frame, then ends the busy state.
+  // Not entered again while it runs.
+  void RunTimer_Timer();
+
+  // Rebuild the figure from the channel table, draw it and measure how long that took.
+  void DrawObj();
+
+ private:
+  ToolkitServices& toolkit_;
+  Sys3D& sys_;
+  KestanM& robot_;
+  bool inTick_ = false;
+};
+
+}  // namespace marlu
