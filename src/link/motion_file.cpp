@@ -1,0 +1,68 @@
+#include "link/motion_file.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "common/numtext.h"
+
+namespace marlu {
+namespace {
+
+// The next line of `text` from `pos`, without its end; `pos` moves past the end. A lone LF ends a
+// line as well, so files saved by editors that write LF line ends play too.
+std::string_view NextLine(std::string_view text, std::size_t& pos) {
+  std::size_t start = pos;
+  std::size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) {
+    pos = text.size();
+    return text.substr(start);
+  }
+  pos = end + 1;
+  if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  return text.substr(start, end - start);
+}
+
+MotionRow ReadRow(std::string_view line, std::size_t comma) {
+  MotionRow row;
+  row.pose = std::string(line.substr(0, comma));
+  std::string_view rest = line.substr(comma + 1);
+  std::size_t bang = rest.find('!');
+  row.step = ToInt16(ReadDecimal(rest.substr(0, bang)));
+  if (bang != std::string_view::npos) {
+    std::string_view target = rest.substr(bang + 1);
+    target = target.substr(0, target.find('!'));
+    std::int64_t stop =
+        std::min<std::int64_t>(ReadHex(target), std::numeric_limits<std::int16_t>::max());
+    row.stop = static_cast<std::int16_t>(stop);
+  }
+  return row;
+}
+
+}  // namespace
+
+MotionTable ReadMotionTable(std::string_view text) {
+  MotionTable table;
+  std::size_t pos = 0;
+  for (int r = 0; r < kMotionRows && pos < text.size(); ++r) {
+    std::string_view line = NextLine(text, pos);
+    if (line.empty() || line.front() != '@') break;
+    if (std::count(line.begin(), line.end(), ',') != 1) break;
+    table[static_cast<std::size_t>(r)] = ReadRow(line, line.find(','));
+  }
+  return table;
+}
+
+std::string ConvMotionLine(const ChannelTable& table, std::string_view pose) {
+  std::string line(pose.substr(0, 3));
+  int k = std::clamp(static_cast<int>(pose.size() / 3) - 1, 0, kChannels);
+  line.reserve(3 + 3 * static_cast<std::size_t>(k));
+  for (int n = 1; n <= k; ++n) {
+    int v = ReadHexField(pose, static_cast<std::size_t>(3 * n + 1));
+    line.push_back(ChannelLetter(n));
+    AppendHex2(line, table.ServoFromLogical(n, static_cast<std::int16_t>(v)), true);
+  }
+  return line;
+}
+
+}  // namespace marlu

@@ -1,0 +1,88 @@
+#include "link/motion_player.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace marlu {
+namespace {
+
+constexpr const char* kNoFileMessage = "ボタンにモーションファイルをドロップしてください。";
+
+}  // namespace
+
+MotionPlayer::MotionPlayer(ToolkitServices& toolkit, const TextFiles& files,
+                           const ChannelTable& table, MotionEntry motion, RepeatCount repeatCount)
+    : toolkit_(toolkit),
+      files_(files),
+      table_(table),
+      motion_(std::move(motion)),
+      repeatCount_(std::move(repeatCount)) {}
+
+void MotionPlayer::RunBtn_OLEDragDrop(int b, const std::vector<std::string>& paths) {
+  if (toolkit_.RunTimerEnabled() || b < 0 || b > 1) return;
+  for (const std::string& path : paths) {
+    if (toolkit_.ShutdownRequested()) return;
+    motionFile_[static_cast<std::size_t>(b)] = path;
+    if (paths.size() > 1) RunBtn_Click(b);
+  }
+}
+
+void MotionPlayer::Form_OLEDragDrop(const std::vector<std::string>& paths) {
+  if (toolkit_.RunTimerEnabled()) return;
+  for (const std::string& path : paths) {
+    if (toolkit_.ShutdownRequested()) return;
+    motionFile_[kWindowEntry] = path;
+    RunBtn_Click(kWindowEntry);
+    if (stopFlag_) return;
+  }
+}
+
+void MotionPlayer::RunBtn_Click(int k) {
+  if (toolkit_.RunTimerEnabled() || toolkit_.ShutdownRequested() || k < 0 || k > kWindowEntry) {
+    return;
+  }
+  // A copy: a drop handled while this file plays may register another path in the same entry.
+  const std::string path = motionFile_[static_cast<std::size_t>(k)];
+  if (path.empty()) {
+    toolkit_.ShowMessage(kNoFileMessage);
+    return;
+  }
+  if (!files_.Exists(path)) return;
+  // A file that exists but cannot be read is treated like a missing one: nothing plays.
+  std::optional<std::string> text = files_.ReadText(path);
+  if (!text) return;
+  Play(ReadMotionTable(*text));
+}
+
+void MotionPlayer::StopBtn_Click() { stopFlag_ = true; }
+
+void MotionPlayer::Play(const MotionTable& table) {
+  stopFlag_ = false;
+  int row = 0;  // wider than a row number needs, so row + step cannot overflow
+  // The scroll bar gives 1 to 9; anything below 1 would count down without end.
+  int repeats = std::max(repeatCount_(), 1);
+  while (row >= 0 && row < kMotionRows) {
+    const MotionRow& current = table[static_cast<std::size_t>(row)];
+    if (current.pose.empty()) return;
+    std::string line = ConvMotionLine(table_, current.pose);
+    motion_(line, 1);
+    // Closing the window must end even a loop that has no stop exit.
+    if (toolkit_.ShutdownRequested()) return;
+    if (current.step == 0) return;
+    if (current.stop != 0 && stopFlag_) {
+      row = current.stop;
+    } else {
+      if (current.step < 0) {
+        if (repeats == 1) {
+          stopFlag_ = true;
+        } else {
+          --repeats;
+        }
+      }
+      row += current.step;
+    }
+  }
+}
+
+}  // namespace marlu

@@ -1,0 +1,56 @@
+#pragma once
+// The motion buttons, the window drop and the stop button: motion files are registered, read into
+// a motion table and played row by row through Motion, following steps, repeats and stop exits.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/text_files.h"
+#include "common/toolkit.h"
+#include "link/motion_file.h"
+#include "robot/channel_table.h"
+
+namespace marlu {
+
+class MotionPlayer {
+ public:
+  // The window's Motion: takes a pose line and a mode; with mode 1 it returns once no motion runs.
+  using MotionEntry = std::function<std::string(std::string& line, std::int16_t mode)>;
+  // HScroll2's value at the moment it is asked: how often a loop repeats.
+  using RepeatCount = std::function<int()>;
+
+  // Index of MotionFile that a window drop uses.
+  static constexpr int kWindowEntry = 2;
+
+  MotionPlayer(ToolkitServices& toolkit, const TextFiles& files, const ChannelTable& table,
+               MotionEntry motion, RepeatCount repeatCount);
+
+  // Files dropped on motion button `b` (0 or 1): one file is registered, several are played in
+  // turn and the last one stays registered.
+  void RunBtn_OLEDragDrop(int b, const std::vector<std::string>& paths);
+  // Files dropped on the window: each is played at once; a stop skips the rest.
+  void Form_OLEDragDrop(const std::vector<std::string>& paths);
+  // Play the file registered in MotionFile entry `k` (0 to 2).
+  void RunBtn_Click(int k);
+  // Request the stop exit of the playback.
+  void StopBtn_Click();
+
+  const std::array<std::string, 3>& MotionFile() const { return motionFile_; }
+  bool StopFlag() const { return stopFlag_; }
+
+ private:
+  void Play(const MotionTable& table);
+
+  ToolkitServices& toolkit_;
+  const TextFiles& files_;
+  const ChannelTable& table_;
+  MotionEntry motion_;
+  RepeatCount repeatCount_;
+  std::array<std::string, 3> motionFile_;
+  bool stopFlag_ = false;
+};
+
+}  // namespace marlu

@@ -1,0 +1,62 @@
+#include "link/pose_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "common/numtext.h"
+
+namespace marlu {
+namespace {
+
+constexpr const char* kSaveFailedMessage = "ファイルが保存できませんでした。";
+
+// Windows opens these as devices whatever the extension, so "CON.txt" would never be a file there.
+bool IsDeviceName(std::string_view fileN) {
+  std::string_view base = fileN.substr(0, fileN.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string upper;
+  for (char c : base)
+    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  static constexpr std::array<std::string_view, 4> kFixed = {"CON", "PRN", "AUX", "NUL"};
+  if (std::find(kFixed.begin(), kFixed.end(), upper) != kFixed.end()) return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+}  // namespace
+
+std::string PoseFileLine(const ChannelTable& table) {
+  std::string line = "@30";
+  for (int n = 1; n <= kChannels; ++n) {
+    line.push_back(ChannelLetter(n));
+    AppendHex2(line, table.LogicalFromServo(n, table.CurrentPos[static_cast<std::size_t>(n)]),
+               true);
+  }
+  line += ",+00!00";
+  return line;
+}
+
+bool IsPoseFileName(std::string_view fileN) {
+  // The same rule on every system, so a name that saves here saves on Windows too; separators
+  // would leave the program's folder.
+  for (char c : fileN) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) return false;
+  }
+  return !IsDeviceName(fileN);
+}
+
+bool SavePose(ToolkitServices& toolkit, const TextFiles& files, const ChannelTable& table,
+              std::string_view fileN) {
+  bool saved = false;
+  if (IsPoseFileName(fileN)) {
+    std::string name(fileN);
+    name += ".txt";
+    saved = files.WriteReplacing(files.InProgramFolder(name), PoseFileLine(table) + "\r\n");
+  }
+  if (!saved) toolkit.ShowMessage(kSaveFailedMessage);
+  return saved;
+}
+
+}  // namespace marlu

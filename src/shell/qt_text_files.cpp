@@ -1,0 +1,87 @@
+#include "shell/qt_text_files.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+#include <QStringDecoder>
+#include <utility>
+
+namespace marlu {
+namespace {
+
+QString ToQt(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QByteArray Bytes(std::string_view text) {
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::string DecodeTextBytes(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // decode() is lazy: the text has to be taken for the check to run.
+  const QString checked = utf8.decode(Bytes(bytes));
+  if (!utf8.hasError()) return std::string(bytes);
+
+  // Files written on Japanese Windows are in its ANSI code page. ICU's Shift_JIS is CP932 (NEC and
+  // IBM extensions, 0x5C as backslash); a Qt without ICU falls back to the system code page, which
+  // is CP932 on exactly those systems.
+  QStringDecoder sjis("Shift_JIS", QStringDecoder::Flag::Stateless);
+  QString text;
+  if (sjis.isValid()) {
+    text = sjis.decode(Bytes(bytes));
+  } else {
+    QStringDecoder system(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+    text = system.decode(Bytes(bytes));
+  }
+  return text.toStdString();
+}
+
+QtTextFiles::QtTextFiles(std::string programFolder) : folder_(std::move(programFolder)) {
+  while (folder_.size() > 1 && (folder_.back() == '/' || folder_.back() == '\\')) {
+    folder_.pop_back();
+  }
+}
+
+std::string QtTextFiles::ProgramFolder() const { return folder_; }
+
+std::string QtTextFiles::InProgramFolder(std::string_view name) const {
+  std::string path = folder_;
+  path += '/';
+  path += name;
+  return path;
+}
+
+bool QtTextFiles::Exists(const std::string& path) const {
+  // isFile follows links, so a link to a regular file counts and a dangling one does not.
+  return QFileInfo(ToQt(path)).isFile();
+}
+
+std::optional<std::string> QtTextFiles::ReadText(const std::string& path) const {
+  QFile file(ToQt(path));
+  if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return DecodeTextBytes(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+bool QtTextFiles::WriteReplacing(const std::string& path, std::string_view bytes) const {
+  // QSaveFile writes beside the target and renames on commit; without the direct-write fallback a
+  // failure at any step leaves the old file as it was and removes the temporary one.
+  QSaveFile file(ToQt(path));
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  qint64 size = static_cast<qint64>(bytes.size());
+  if (file.write(bytes.data(), size) != size) file.cancelWriting();
+  return file.commit();
+}
+
+}  // namespace marlu

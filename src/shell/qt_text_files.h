@@ -1,0 +1,33 @@
+#pragma once
+// Text files next to the program, through Qt: UTF-8 or Shift-JIS on reading, replace-by-rename on
+// writing.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/text_files.h"
+
+namespace marlu {
+
+class QtTextFiles : public TextFiles {
+ public:
+  // `programFolder` is UTF-8; trailing separators are dropped.
+  explicit QtTextFiles(std::string programFolder);
+
+  std::string ProgramFolder() const override;
+  std::string InProgramFolder(std::string_view name) const override;
+  bool Exists(const std::string& path) const override;
+  std::optional<std::string> ReadText(const std::string& path) const override;
+  bool WriteReplacing(const std::string& path, std::string_view bytes) const override;
+
+ private:
+  std::string folder_;
+};
+
+// Bytes of a text file as UTF-8: kept as they are when they are valid UTF-8 (a leading byte-order
+// mark dropped), otherwise decoded as Shift-JIS (CP932). Invalid bytes become replacement
+// characters.
+std::string DecodeTextBytes(std::string_view bytes);
+
+}  // namespace marlu

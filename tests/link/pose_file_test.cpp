@@ -1,0 +1,183 @@
+#include "link/pose_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <string>
+
+#include "common/numtext.h"
+#include "link/motion_file.h"
+#include "shell/qt_text_files.h"
+#include "support/fake_toolkit.h"
+
+namespace marlu {
+namespace {
+
+constexpr const char* kSaveFailedMessage = "ファイルが保存できませんでした。";
+
+// "@30A80B80...X80,+00!00": every channel at logical position 128.
+std::string AllAt128() {
+  std::string line = "@30";
+  for (int n = 1; n <= kChannels; ++n) {
+    line.push_back(ChannelLetter(n));
+    line += "80";
+  }
+  return line + ",+00!00";
+}
+
+// A table with mixed directions and trims whose every channel stands at logical position `v`.
+ChannelTable TableAt(int v) {
+  ChannelTable table;
+  for (int n = 1; n <= kChannels; ++n) {
+    auto i = static_cast<std::size_t>(n);
+    table.Reverse[i] = n % 2 == 0 ? -1 : 0;
+    table.Trim[i] = static_cast<std::int16_t>(n % 7 - 3);
+    table.CurrentPos[i] = table.ServoFromLogical(n, static_cast<std::int16_t>(v));
+  }
+  return table;
+}
+
+class PoseFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  std::string Folder() const { return dir_.path().toStdString(); }
+
+  std::optional<std::string> Bytes(const std::string& name) const {
+    QFile in(QString::fromStdString(Folder() + "/" + name));
+    if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+    return in.readAll().toStdString();
+  }
+
+  QStringList Entries() const {
+    return QDir(dir_.path())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  }
+
+  QTemporaryDir dir_;
+  testing::FakeToolkit toolkit_;
+  QtTextFiles files_{Folder()};
+};
+
+TEST(PoseFileLine, AllAt128WithDirectionsAndTrims) {
+  EXPECT_EQ(PoseFileLine(TableAt(128)), AllAt128());
+  EXPECT_EQ(PoseFileLine(TableAt(128)).size(), 82u);
+}
+
+TEST(PoseFileLine, PlaysBackToTheSamePose) {
+  ChannelTable table = TableAt(0);
+  for (int n = 1; n <= kChannels; ++n) {
+    auto i = static_cast<std::size_t>(n);
+    table.CurrentPos[i] = table.ServoFromLogical(n, static_cast<std::int16_t>(n * 10));
+  }
+  MotionTable rows = ReadMotionTable(PoseFileLine(table) + "\r\n");
+  EXPECT_EQ(rows[0].step, 0);
+  EXPECT_EQ(rows[0].stop, 0);
+  EXPECT_TRUE(rows[1].pose.empty());
+  std::string line = ConvMotionLine(table, rows[0].pose);
+  for (int n = 1; n <= kChannels; ++n) {
+    EXPECT_EQ(ReadHexField(line, static_cast<std::size_t>(3 * n + 1)),
+              table.CurrentPos[static_cast<std::size_t>(n)])
+        << n;
+  }
+}
+
+TEST(PoseFileLine, BelowTrimSavesTheDistance) {
+  ChannelTable table = TableAt(128);
+  table.Reverse[3] = 0;
+  table.Trim[3] = 5;
+  table.CurrentPos[3] = 3;
+  EXPECT_EQ(PoseFileLine(table).substr(9, 3), "C02");
+}
+
+TEST_F(PoseFileTest, SavesLineAndCrLf) {
+  // The name as the text box starts with it.
+  const std::string name = "\xE3\x83\x9D\xE3\x83\xBC\xE3\x82\xBA\xEF\xBC\x91";
+  EXPECT_TRUE(SavePose(toolkit_, files_, TableAt(128), name));
+  EXPECT_EQ(Bytes(name + ".txt"), AllAt128() + "\r\n");
+  EXPECT_EQ(Bytes(name + ".txt")->size(), 84u);
+  EXPECT_TRUE(toolkit_.messages.empty());
+}
+
+TEST_F(PoseFileTest, SavingAgainReplaces) {
+  ASSERT_TRUE(SavePose(toolkit_, files_, TableAt(128), "p"));
+  ChannelTable other = TableAt(0x3C);
+  ASSERT_TRUE(SavePose(toolkit_, files_, other, "p"));
+  EXPECT_EQ(Bytes("p.txt"), PoseFileLine(other) + "\r\n");
+  EXPECT_NE(PoseFileLine(other), AllAt128());
+  EXPECT_EQ(Entries(), QStringList{"p.txt"});
+}
+
+TEST_F(PoseFileTest, EmptyNameSavesDotTxt) {
+  EXPECT_TRUE(SavePose(toolkit_, files_, TableAt(128), ""));
+  EXPECT_EQ(Bytes(".txt"), AllAt128() + "\r\n");
+  EXPECT_TRUE(toolkit_.messages.empty());
+}
+
+TEST_F(PoseFileTest, NamesThatAreFineElsewhere) {
+  for (const char* name :
+       {"..", "a b", " lead", "trail ", "x.", "COM10", "console", "nul2", "@#!"}) {
+    EXPECT_TRUE(IsPoseFileName(name)) << name;
+  }
+  ASSERT_TRUE(SavePose(toolkit_, files_, TableAt(128), ".."));
+  EXPECT_EQ(Bytes("...txt"), AllAt128() + "\r\n");
+}
+
+class PoseFileNameTest : public PoseFileTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PoseFileNameTest, RefusedNameShowsMessageAndWritesNothing) {
+  EXPECT_FALSE(IsPoseFileName(GetParam()));
+  EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), GetParam()));
+  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  EXPECT_TRUE(Entries().isEmpty()) << Entries().join(",").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PoseFileNameTest,
+                         ::testing::Values("a<b", "a>b", "a:b", "a\"b", "a/b", "a\\b", "a|b", "a?b",
+                                           "a*b", "../up", "..\\up", "sub/", "/abs",
+                                           std::string("a\0b", 3), "a\tb", "a\nb", "\x1F", "CON",
+                                           "con", "Nul.backup", "aux ", "COM1", "lpt9", "prn"),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(PoseFileTest, FolderInTheWayShowsMessageAndLeavesNoFile) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("p.txt"));
+  EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), "p"));
+  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  EXPECT_TRUE(QFileInfo(dir_.path() + "/p.txt").isDir());
+  EXPECT_EQ(Entries(), QStringList{"p.txt"});
+}
+
+TEST_F(PoseFileTest, NameTooLongForTheSystemShowsMessage) {
+  EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), std::string(300, 'a')));
+  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(PoseFileTest, MissingFolderShowsMessage) {
+  QtTextFiles nowhere(Folder() + "/missing");
+  EXPECT_FALSE(SavePose(toolkit_, nowhere, TableAt(128), "p"));
+  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(PoseFileTest, ReadOnlyFolderKeepsTheOldFile) {
+  ASSERT_TRUE(SavePose(toolkit_, files_, TableAt(128), "p"));
+  QFile::Permissions writable = QFile::permissions(dir_.path());
+  ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
+  // Administrators write anyway; then this test has nothing to show.
+  bool enforced = !QFile(dir_.path() + "/probe").open(QIODevice::WriteOnly);
+  bool saved = enforced && SavePose(toolkit_, files_, TableAt(0x3C), "p");
+  QFile::remove(dir_.path() + "/probe");
+  QFile::setPermissions(dir_.path(), writable);
+  if (!enforced) GTEST_SKIP() << "folder permissions are not enforced for this user";
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  EXPECT_EQ(Bytes("p.txt"), AllAt128() + "\r\n");
+  EXPECT_EQ(Entries(), QStringList{"p.txt"});
+}
+
+}  // namespace
+}  // namespace marlu
