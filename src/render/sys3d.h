@@ -86,14 +86,31 @@ class Sys3D {
     double s;
   };
 
+  // Cosine and sine of a view angle, recomputed only when the angle changes.
+  struct AngleTrig {
+    std::uint32_t bits = 0;
+    bool valid = false;
+    double c = 1;
+    double s = 0;
+    void Update(float degrees);
+  };
+
   void Pump() {
     if (pump_) pump_();
   }
+  // Reads PlaceRot into turns_. PlacePoint calls it too when PlaceRot was assigned directly, so
+  // the result never depends on how the text got there.
+  void ReadTurns() const;
+  static std::uint32_t Shade(std::int16_t base, float k, float ambient);
 
   ToolkitServices& toolkit_;
   DrawSurface& surface_;
   std::function<void()> pump_;
-  std::vector<Turn> turns_;
+  // Caches of values derived from the public variables; the engine runs on one thread.
+  mutable std::vector<Turn> turns_;
+  mutable std::string turnsText_;
+  mutable AngleTrig tilt_;
+  mutable AngleTrig turn_;
   ScreenPoint triBuf_[3];
 };
 
