@@ -35,20 +35,29 @@ std::uint32_t Sys3D::Shade(std::int16_t base, float k, float ambient) {
   return static_cast<std::uint32_t>(v);
 }
 
+Sys3D::Corner Sys3D::MakeCorner(Point3D local) const {
+  Corner c;
+  c.world = PlacePoint(local);
+  c.screen = ProjectPoint(c.world, c.depth);
+  return c;
+}
+
 void Sys3D::AddTriangle(Point3D p0, Point3D p1, Point3D p2) {
+  if (ListFull()) return;
+  AddCorners(MakeCorner(p0), MakeCorner(p1), MakeCorner(p2));
+}
+
+void Sys3D::AddCorners(const Corner& c0, const Corner& c1, const Corner& c2) {
   // A full list drops the rest of the frame without serving the link.
-  if (PolyCount < 0 || PolyCount >= kPolyMax) return;
+  if (ListFull()) return;
   PolyEntry& e = PolyList[PolyCount];
-  // Placing is a pure function of the corner, so the world corners serve both the projection
-  // and the normal.
-  const Point3D w[3] = {PlacePoint(p0), PlacePoint(p1), PlacePoint(p2)};
+  const Corner* c[3] = {&c0, &c1, &c2};
   e.Depth = 0;
   for (int i = 0; i < 3; ++i) {
-    float d = 0;
-    e.Pt[i] = ProjectPoint(w[i], d);
-    e.Depth = static_cast<float>(double{d} + e.Depth);
+    e.Pt[i] = c[i]->screen;
+    e.Depth = static_cast<float>(double{c[i]->depth} + e.Depth);
   }
-  const double f = LightFactor(LightDir, FaceNormal(w[0], w[1], w[2]));
+  const double f = LightFactor(LightDir, FaceNormal(c0.world, c1.world, c2.world));
   const float k = static_cast<float>((Ambient + f) / (Ambient + 1.0));
   e.Color = Rgb(Shade(ColorR, k, Ambient), Shade(ColorG, k, Ambient), Shade(ColorB, k, Ambient));
   PolyOrder[PolyCount] = PolyCount;
@@ -59,10 +68,13 @@ void Sys3D::AddTriangle(Point3D p0, Point3D p1, Point3D p2) {
 void Sys3D::DrawScene() {
   const int n = std::clamp(PolyCount, 0, kPolyMax);
   // Neighbour exchanges, n full passes: equal depths are never exchanged, so of two triangles at
-  // the same depth the later one is painted over the earlier.
+  // the same depth the later one is painted over the earlier. The depths travel with their
+  // indices in an array of their own, sparing each comparison a lookup through the list.
+  for (int j = 0; j < n; ++j) sortDepth_[j] = PolyList[PolyOrder[j]].Depth;
   for (int pass = 0; pass < n; ++pass) {
     for (int j = 0; j + 1 < n; ++j) {
-      if (PolyList[PolyOrder[j]].Depth < PolyList[PolyOrder[j + 1]].Depth) {
+      if (sortDepth_[j] < sortDepth_[j + 1]) {
+        std::swap(sortDepth_[j], sortDepth_[j + 1]);
         std::swap(PolyOrder[j], PolyOrder[j + 1]);
         Pump();
       }

@@ -5,6 +5,7 @@
 #include <QPen>
 #include <QPoint>
 #include <QVarLengthArray>
+#include <algorithm>
 
 namespace marlu {
 namespace {
@@ -25,11 +26,13 @@ void QtSurface::Resize(QSize size) {
   EndPainting();
   if (size.width() <= 0 || size.height() <= 0) {
     image_ = QImage();
+    dirty_ = QRect();
     return;
   }
   if (!image_.isNull() && image_.size() == size) return;
   image_ = QImage(size, QImage::Format_RGB32);
   image_.fill(Qt::black);
+  dirty_ = QRect();
 }
 
 bool QtSurface::BeginPainting() {
@@ -53,7 +56,8 @@ const QImage& QtSurface::Image() const {
 
 void QtSurface::Clear() {
   if (!BeginPainting()) return;
-  painter_.fillRect(image_.rect(), Qt::black);
+  if (!dirty_.isEmpty()) painter_.fillRect(dirty_, Qt::black);
+  dirty_ = QRect();
 }
 
 void QtSurface::SetFillColor(std::uint32_t color) { fill_ = color; }
@@ -82,8 +86,28 @@ void QtSurface::Polygon(const ScreenPoint* points, int count) {
     brushSet_ = true;
   }
   QVarLengthArray<QPoint, 8> pts(count);
-  for (int i = 0; i < count; ++i) pts[i] = QPoint(points[i].X, points[i].Y);
+  std::int64_t left = points[0].X, right = left, top = points[0].Y, bottom = top;
+  for (int i = 0; i < count; ++i) {
+    pts[i] = QPoint(points[i].X, points[i].Y);
+    left = std::min<std::int64_t>(left, points[i].X);
+    right = std::max<std::int64_t>(right, points[i].X);
+    top = std::min<std::int64_t>(top, points[i].Y);
+    bottom = std::max<std::int64_t>(bottom, points[i].Y);
+  }
   painter_.drawPolygon(pts.constData(), count);
+  // The fill and the one-pixel outline stay within the corners' bounds; a margin for safety.
+  const QRect area = image_.rect();
+  const auto clampX = [&](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, area.left(), area.right()));
+  };
+  const auto clampY = [&](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, area.top(), area.bottom()));
+  };
+  if (right + 2 >= area.left() && left - 2 <= area.right() && bottom + 2 >= area.top() &&
+      top - 2 <= area.bottom()) {
+    dirty_ |= QRect(QPoint(clampX(left - 2), clampY(top - 2)),
+                    QPoint(clampX(right + 2), clampY(bottom + 2)));
+  }
 }
 
 void QtSurface::Refresh() {

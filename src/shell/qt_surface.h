@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,9 @@ class QtSurface : public DrawSurface {
   std::uint32_t penColor_ = 0;
   std::uint32_t brushColor_ = 0;
   bool brushSolid_ = true;
+  // What has been painted since the picture was last all black: a clear needs to blacken only
+  // this much, usually a fraction of the window.
+  QRect dirty_;
 };
 
 }  // namespace marlu

@@ -85,6 +85,41 @@ TEST_F(BoxTest, FirstTriangleAndItsNormal) {
   EXPECT_EQ(n.Z, 100.0f);
 }
 
+TEST_F(BoxTest, SameAsAddingItsTrianglesOneByOne) {
+  // The start-up view and light, and a placement that turns about all three axes.
+  sys.LightDir = {-5, -1, 5};
+  sys.Init3D();
+  sys.ViewDistance = 10000;
+  sys.Zoom = 0.3f;
+  sys.Ambient = 0.05f;
+  sys.ViewTilt = 270;
+  sys.ViewTurn = 33;
+  sys.LightFollowsView = true;
+  sys.CenterX = 365;
+  sys.CenterY = 302;
+  sys.SetColor(255, 255, 100);
+  const Point3D lo{-55, 75, 90};
+  const Point3D hi{95, -75, -40};
+  const char* rot = "Z-17.64706:Y12.35294:X-3.529412";
+  ASSERT_TRUE(sys.BeginScene());
+  sys.SetPlacement(100, 0, -30, rot);
+  sys.AddBox(lo.X, lo.Y, lo.Z, hi.X, hi.Y, hi.Z);
+  const std::vector<PolyEntry> boxed(sys.PolyList.begin(), sys.PolyList.begin() + sys.PolyCount);
+  ASSERT_TRUE(sys.BeginScene());
+  sys.SetPlacement(100, 0, -30, rot);
+  for (const Triangle& t : Lettered(kAllFaces, lo, hi)) sys.AddTriangle(t[0], t[1], t[2]);
+  ASSERT_EQ(boxed.size(), static_cast<std::size_t>(sys.PolyCount));
+  for (std::size_t i = 0; i < boxed.size(); ++i) {
+    const PolyEntry& want = sys.PolyList[i];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(boxed[i].Pt[k].X, want.Pt[k].X) << i;
+      EXPECT_EQ(boxed[i].Pt[k].Y, want.Pt[k].Y) << i;
+    }
+    EXPECT_EQ(boxed[i].Depth, want.Depth) << i;
+    EXPECT_EQ(boxed[i].Color, want.Color) << i;
+  }
+}
+
 struct CountCase {
   float c[6];
   int triangles;

@@ -80,6 +80,34 @@ TEST(QtSurfaceTest, ClearBlackensAndRefreshShows) {
   EXPECT_EQ(s.Image(), Black(722, 578));
 }
 
+TEST(QtSurfaceTest, ClearBlackensWhateverWasPaintedUpToTheEdges) {
+  QtSurface s;
+  int frames = 0;
+  s.SetRefreshCallback([&] { ++frames; });
+  const ScreenPoint shapes[][3] = {
+      {{0, 0}, {721, 0}, {0, 577}},         // along the top and left edges
+      {{721, 577}, {721, 0}, {0, 577}},     // along the right and bottom edges
+      {{-5, 300}, {800, 310}, {360, -40}},  // reaching out of the picture
+      {{-2000000000, -5}, {-1, 600}, {2000000000, 2000000000}},
+      {{-50, -50}, {-10, -50}, {-30, -10}},  // wholly outside
+      {{300, 200}, {300, 200}, {300, 200}},  // a dot
+  };
+  for (bool solid : {true, false}) {
+    for (const auto& shape : shapes) {
+      s.Clear();
+      s.SetFillSolid(solid);
+      s.SetFillColor(kFill);
+      s.SetForeColor(kFore);
+      s.Polygon(shape, 3);
+      s.Refresh();
+      s.Clear();
+      s.Refresh();
+      EXPECT_EQ(s.Image(), Black(722, 578)) << "solid " << solid << " from " << shape[0].X;
+    }
+  }
+  EXPECT_EQ(frames, 24);
+}
+
 TEST(QtSurfaceTest, ReadingTheImageMidFrameFinishesWhatIsPainted) {
   QtSurface s;
   s.Clear();
@@ -110,6 +138,8 @@ TEST(QtSurfaceTest, ResizeGivesABlackPictureOfTheNewSize) {
   s.Refresh();
   EXPECT_EQ(s.Image().pixel(50, 60), kQtFill);
   EXPECT_EQ(s.Image().pixel(50, 20), kBlack);
+  s.Clear();
+  EXPECT_EQ(s.Image(), Black(100, 80));
   // A window shrunk to nothing leaves nothing to paint on.
   s.Resize(QSize(0, 0));
   s.Clear();
