@@ -86,15 +86,45 @@ class Sys3D {
     double s;
   };
 
+  // Cosine and sine of a view angle, recomputed only when the angle changes.
+  struct AngleTrig {
+    std::uint32_t bits = 0;
+    bool valid = false;
+    double c = 1;
+    double s = 0;
+    void Update(float degrees);
+  };
+
+  // A triangle corner placed into the world and projected. Both are pure functions of the
+  // local point, so a box places and projects each of its eight corners once for all twelve
+  // triangles, with the same result as AddTriangle doing it per triangle.
+  struct Corner {
+    Point3D world;
+    ScreenPoint screen;
+    float depth = 0;
+  };
+
   void Pump() {
     if (pump_) pump_();
   }
+  bool ListFull() const { return PolyCount < 0 || PolyCount >= kPolyMax; }
+  Corner MakeCorner(Point3D local) const;
+  void AddCorners(const Corner& c0, const Corner& c1, const Corner& c2);
+  // Reads PlaceRot into turns_. PlacePoint calls it too when PlaceRot was assigned directly, so
+  // the result never depends on how the text got there.
+  void ReadTurns() const;
+  static std::uint32_t Shade(std::int16_t base, float k, float ambient);
 
   ToolkitServices& toolkit_;
   DrawSurface& surface_;
   std::function<void()> pump_;
-  std::vector<Turn> turns_;
+  // Caches of values derived from the public variables; the engine runs on one thread.
+  mutable std::vector<Turn> turns_;
+  mutable std::string turnsText_;
+  mutable AngleTrig tilt_;
+  mutable AngleTrig turn_;
   ScreenPoint triBuf_[3];
+  std::array<float, kPolyMax> sortDepth_{};
 };
 
 }  // namespace marlu

@@ -1,0 +1,170 @@
+// Placements, the view transform, face normals and the light factor.
+//
+// Coordinates are singles and every intermediate product is formed in double: each value that
+// the engine keeps is narrowed to a single right where it is produced, never later.
+#include "render/sys3d.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "common/numtext.h"
+
+namespace marlu {
+namespace {
+
+// Narrowing a double beyond the single range gives an infinity under IEEE 754, which the
+// conversions to pixels clamp.
+static_assert(std::numeric_limits<float>::is_iec559);
+
+float Single(double v) { return static_cast<float>(v); }
+
+}  // namespace
+
+Sys3D::Sys3D(ToolkitServices& toolkit, DrawSurface& surface)
+    : toolkit_(toolkit), surface_(surface) {}
+
+void Sys3D::Init3D() {
+  ViewDistance = 1000;
+  Zoom = 1;
+  Ambient = 0.1f;
+  Sys3DStarted = true;
+}
+
+void Sys3D::ResetPlacement() {
+  PlaceX = 0;
+  PlaceY = 0;
+  PlaceZ = 0;
+  PlaceRot.clear();
+  ReadTurns();
+}
+
+void Sys3D::SetPlacement(float x, float y, float z, std::string_view rot) {
+  PlaceX = x;
+  PlaceY = y;
+  PlaceZ = z;
+  PlaceRot.assign(rot);
+  ReadTurns();
+}
+
+void Sys3D::ReadTurns() const {
+  turns_.clear();
+  turnsText_ = PlaceRot;
+  std::string_view text = PlaceRot;
+  while (!text.empty()) {
+    const std::size_t cut = text.find(':');
+    const std::string_view part = text.substr(0, cut);
+    text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
+    // The system writes only X, Y and Z parts; anything else (an empty part, another letter)
+    // turns nothing.
+    if (part.empty()) continue;
+    const float angle = Single(ReadDecimal(part.substr(1)));
+    if (angle == 0) continue;
+    const char axis = part[0];
+    if (axis != 'X' && axis != 'Y' && axis != 'Z') continue;
+    const double a = static_cast<double>(angle) * kRadians;
+    turns_.push_back(Turn{axis, std::cos(a), std::sin(a)});
+  }
+}
+
+Point3D Sys3D::PlacePoint(Point3D p) const {
+  if (PlaceRot != turnsText_) ReadTurns();
+  float x = p.X;
+  float y = p.Y;
+  float z = p.Z;
+  for (const Turn& t : turns_) {
+    // The letter names the pair of coordinates that turn, the first towards the second.
+    switch (t.axis) {
+      case 'X': {
+        const float nx = Single(double{x} * t.c - double{y} * t.s);
+        y = Single(double{x} * t.s + double{y} * t.c);
+        x = nx;
+        break;
+      }
+      case 'Y': {
+        const float ny = Single(double{y} * t.c - double{z} * t.s);
+        z = Single(double{y} * t.s + double{z} * t.c);
+        y = ny;
+        break;
+      }
+      default: {  // 'Z'
+        const float nx = Single(double{x} * t.c + double{z} * t.s);
+        z = Single(double{z} * t.c - double{x} * t.s);
+        x = nx;
+        break;
+      }
+    }
+  }
+  return Point3D{Single(double{x} + PlaceX), Single(double{y} + PlaceY),
+                 Single(double{z} + PlaceZ)};
+}
+
+void Sys3D::AngleTrig::Update(float degrees) {
+  const std::uint32_t b = std::bit_cast<std::uint32_t>(degrees);
+  if (valid && b == bits) return;
+  const double a = static_cast<double>(degrees) * kRadians;
+  c = std::cos(a);
+  s = std::sin(a);
+  bits = b;
+  valid = true;
+}
+
+ScreenPoint Sys3D::ProjectPoint(Point3D p, float& depth) const {
+  tilt_.Update(ViewTilt);
+  turn_.Update(ViewTurn);
+  // Tilt: y turns towards z.
+  const float y1 = Single(double{p.Y} * tilt_.c - double{p.Z} * tilt_.s);
+  const float z1 = Single(double{p.Y} * tilt_.s + double{p.Z} * tilt_.c);
+  // Turn: x turns towards z.
+  const float x2 = Single(double{p.X} * turn_.c - double{z1} * turn_.s);
+  const float z2 = Single(double{p.X} * turn_.s + double{z1} * turn_.c);
+  depth = z2;
+
+  // Linear depth scaling, down to nothing at the view distance. Without a positive distance
+  // there is no such range, and every point lands on the centre as if beyond it.
+  const double d = ViewDistance;
+  const float s = Single(d - double{z2});
+  double viewX = 0;
+  double viewY = 0;
+  if (d > 0 && s > 0) {
+    // Whole view units first, so that the zoom moves the picture in steps.
+    viewX = std::nearbyint(double{s} * double{x2} / d);
+    viewY = std::nearbyint(double{s} * double{y1} / d);
+  }
+  const double zoom = Zoom;
+  return ScreenPoint{ToInt32(zoom * viewX + CenterX), ToInt32(CenterY - zoom * viewY)};
+}
+
+Point3D Sys3D::FaceNormal(Point3D p0, Point3D p1, Point3D p2) {
+  const Point3D a{Single(double{p1.X} - p0.X), Single(double{p1.Y} - p0.Y),
+                  Single(double{p1.Z} - p0.Z)};
+  const Point3D b{Single(double{p2.X} - p0.X), Single(double{p2.Y} - p0.Y),
+                  Single(double{p2.Z} - p0.Z)};
+  return Point3D{Single(double{a.Y} * b.Z - double{b.Y} * a.Z),
+                 Single(double{b.X} * a.Z - double{b.Z} * a.X),
+                 Single(double{b.Y} * a.X - double{b.X} * a.Y)};
+}
+
+double Sys3D::LightFactor(Point3D l, Point3D n) const {
+  if (LightFollowsView) {
+    // Turn the normal as the view turns points; the light stays with the viewer.
+    tilt_.Update(ViewTilt);
+    turn_.Update(ViewTurn);
+    const float y1 = Single(double{n.Y} * tilt_.c - double{n.Z} * tilt_.s);
+    const float z1 = Single(double{n.Y} * tilt_.s + double{n.Z} * tilt_.c);
+    const float x2 = Single(double{n.X} * turn_.c - double{z1} * turn_.s);
+    const float z2 = Single(double{n.X} * turn_.s + double{z1} * turn_.c);
+    n = Point3D{x2, y1, z2};
+  } else {
+    n.Z = -n.Z;
+  }
+  if (l.X == 0 && l.Y == 0 && l.Z == 0) return 1;
+  if (n.X == 0 && n.Y == 0 && n.Z == 0) return 1;
+  const double dot = double{l.X} * n.X + double{l.Y} * n.Y + double{l.Z} * n.Z;
+  const double lenL = std::sqrt(double{l.X} * l.X + double{l.Y} * l.Y + double{l.Z} * l.Z);
+  const double lenN = std::sqrt(double{n.X} * n.X + double{n.Y} * n.Y + double{n.Z} * n.Z);
+  const double f = dot / lenL / lenN;
+  return f < 0 ? 0 : f;
+}
+
+}  // namespace marlu

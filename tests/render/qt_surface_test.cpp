@@ -1,0 +1,179 @@
+// The Qt painting surface, checked on the pixels of its image.
+#include "shell/qt_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include "render/sys3d.h"
+#include "support/fake_toolkit.h"
+
+namespace marlu::testing {
+namespace {
+
+constexpr std::uint32_t kFill = Rgb(200, 30, 10);
+constexpr std::uint32_t kFore = Rgb(20, 220, 40);
+const QRgb kQtFill = qRgb(200, 30, 10);
+const QRgb kQtFore = qRgb(20, 220, 40);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+// A right triangle with its right angle at (10, 10) and legs 50 pixels long.
+constexpr ScreenPoint kTri[3] = {{10, 10}, {60, 10}, {10, 60}};
+
+QImage Black(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  return img;
+}
+
+TEST(QtSurfaceTest, StartsAsTheWindowsBlackPicture) {
+  QtSurface s;
+  EXPECT_EQ(s.Size(), QSize(722, 578));
+  EXPECT_EQ(s.Image().format(), QImage::Format_RGB32);
+  EXPECT_EQ(s.Image(), Black(722, 578));
+  EXPECT_TRUE(s.FillSolid());
+}
+
+struct FillCase {
+  bool solid;
+  QRgb inside;
+};
+
+class QtSurfaceFillTest : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(QtSurfaceFillTest, FilledInTheFillColourOutlinedInTheForeColour) {
+  QtSurface s;
+  s.Clear();
+  s.SetFillSolid(GetParam().solid);
+  s.SetFillColor(kFill);
+  s.SetForeColor(kFore);
+  s.Polygon(kTri, 3);
+  s.Refresh();
+  const QImage& img = s.Image();
+  EXPECT_EQ(img.pixel(20, 20), GetParam().inside);
+  EXPECT_EQ(img.pixel(40, 20), GetParam().inside);
+  EXPECT_EQ(img.pixel(10, 10), kQtFore);  // corners and edges
+  EXPECT_EQ(img.pixel(35, 10), kQtFore);
+  EXPECT_EQ(img.pixel(10, 35), kQtFore);
+  EXPECT_EQ(img.pixel(50, 50), kBlack);  // beyond the long edge
+  EXPECT_EQ(img.pixel(5, 5), kBlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, QtSurfaceFillTest,
+                         ::testing::Values(FillCase{true, kQtFill}, FillCase{false, kBlack}));
+
+TEST(QtSurfaceTest, ClearBlackensAndRefreshShows) {
+  QtSurface s;
+  int shown = 0;
+  s.SetRefreshCallback([&] { ++shown; });
+  s.SetFillColor(kFill);
+  s.SetForeColor(kFore);
+  s.Polygon(kTri, 3);
+  EXPECT_EQ(shown, 0);
+  s.Refresh();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(s.Image().pixel(20, 20), kQtFill);
+  s.Clear();
+  s.Refresh();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(s.Image(), Black(722, 578));
+}
+
+TEST(QtSurfaceTest, ClearBlackensWhateverWasPaintedUpToTheEdges) {
+  QtSurface s;
+  int frames = 0;
+  s.SetRefreshCallback([&] { ++frames; });
+  const ScreenPoint shapes[][3] = {
+      {{0, 0}, {721, 0}, {0, 577}},         // along the top and left edges
+      {{721, 577}, {721, 0}, {0, 577}},     // along the right and bottom edges
+      {{-5, 300}, {800, 310}, {360, -40}},  // reaching out of the picture
+      {{-2000000000, -5}, {-1, 600}, {2000000000, 2000000000}},
+      {{-50, -50}, {-10, -50}, {-30, -10}},  // wholly outside
+      {{300, 200}, {300, 200}, {300, 200}},  // a dot
+  };
+  for (bool solid : {true, false}) {
+    for (const auto& shape : shapes) {
+      s.Clear();
+      s.SetFillSolid(solid);
+      s.SetFillColor(kFill);
+      s.SetForeColor(kFore);
+      s.Polygon(shape, 3);
+      s.Refresh();
+      s.Clear();
+      s.Refresh();
+      EXPECT_EQ(s.Image(), Black(722, 578)) << "solid " << solid << " from " << shape[0].X;
+    }
+  }
+  EXPECT_EQ(frames, 24);
+}
+
+TEST(QtSurfaceTest, ReadingTheImageMidFrameFinishesWhatIsPainted) {
+  QtSurface s;
+  s.Clear();
+  s.SetFillColor(kFill);
+  s.SetForeColor(kFore);
+  s.Polygon(kTri, 3);
+  EXPECT_EQ(s.Image().pixel(20, 20), kQtFill);
+  // Painting goes on after the read, on the same picture.
+  const ScreenPoint moved[3] = {{110, 10}, {160, 10}, {110, 60}};
+  s.SetFillColor(kFore);
+  s.Polygon(moved, 3);
+  s.Refresh();
+  EXPECT_EQ(s.Image().pixel(20, 20), kQtFill);
+  EXPECT_EQ(s.Image().pixel(120, 20), kQtFore);
+}
+
+TEST(QtSurfaceTest, ResizeGivesABlackPictureOfTheNewSize) {
+  QtSurface s;
+  s.Clear();
+  s.SetFillColor(kFill);
+  s.Polygon(kTri, 3);
+  s.Resize(QSize(100, 80));
+  EXPECT_EQ(s.Image(), Black(100, 80));
+  // Corners far outside the picture are clipped.
+  const ScreenPoint huge[3] = {{-2000000000, 40}, {2000000000, 40}, {50, 2000000000}};
+  s.Clear();
+  s.Polygon(huge, 3);
+  s.Refresh();
+  EXPECT_EQ(s.Image().pixel(50, 60), kQtFill);
+  EXPECT_EQ(s.Image().pixel(50, 20), kBlack);
+  s.Clear();
+  EXPECT_EQ(s.Image(), Black(100, 80));
+  // A window shrunk to nothing leaves nothing to paint on.
+  s.Resize(QSize(0, 0));
+  s.Clear();
+  s.Polygon(kTri, 3);
+  s.Refresh();
+  EXPECT_TRUE(s.Image().isNull());
+  s.Resize(QSize(64, 64));
+  s.Clear();
+  s.Polygon(kTri, 3);
+  EXPECT_EQ(s.Image().pixel(20, 20), kQtFill);
+}
+
+TEST(QtSurfaceTest, EngineFrameLandsInTheImageInItsColours) {
+  FakeToolkit toolkit;
+  QtSurface s(QSize(200, 100));
+  Sys3D sys(toolkit, s);
+  sys.Init3D();
+  sys.LightDir = {0, 0, 0};  // full colour
+  sys.CenterX = 100;
+  sys.CenterY = 50;
+  ASSERT_TRUE(sys.BeginScene());
+  sys.SetColor(255, 128, 0);
+  sys.AddTriangle({-40, 30, 0}, {40, 30, 0}, {0, -30, 0});
+  sys.DrawScene();
+  EXPECT_EQ(s.Image().pixel(100, 40), qRgb(255, 128, 0));
+  EXPECT_EQ(s.Image().pixel(100, 10), kBlack);
+
+  s.SetFillSolid(false);
+  ASSERT_TRUE(sys.BeginScene());
+  sys.AddTriangle({-40, 30, 0}, {40, 30, 0}, {0, -30, 0});
+  sys.DrawScene();
+  EXPECT_EQ(s.Image().pixel(100, 40), kBlack);
+  EXPECT_EQ(s.Image().pixel(100, 20), qRgb(255, 128, 0));  // the top edge, y = 50 - 30
+}
+
+}  // namespace
+}  // namespace marlu::testing
