@@ -82,6 +82,7 @@ void MotionControl::DrawObj() {
   if (!sys_.BeginScene()) return;
   robot_.BuildRobot(sys_, 0.0f, 0.0f, 200.0f);
   sys_.DrawScene();
+  ++DrawCount;
   std::uint32_t t1 = toolkit_.NowMs();
   // The clock wraps; the unsigned difference stays small and positive.
   std::uint32_t d = t1 - t0;

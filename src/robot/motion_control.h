@@ -22,6 +22,8 @@ class MotionControl {
   std::string PoseLine;
   // Duration of the most recent DrawObj in milliseconds; the frame loop's time step.
   std::int32_t LastDrawMs = 0;
+  // Frames drawn since start.
+  std::uint64_t DrawCount = 0;
 
   // Hands a pose line to the robot. Accepted when longer than 3 characters and no motion runs; the
   // line is then padded to 75 characters in place. Mode 1 returns only when no motion runs any

@@ -1,0 +1,35 @@
+#pragma once
+// DEF.INI: three header lines, then one line per channel (direction, -, home value, trim, -, -, -,
+// display name).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text_files.h"
+#include "common/toolkit.h"
+#include "robot/channel_table.h"
+
+namespace marlu {
+
+struct DefIni {
+  std::string firstPoseLine;           // "@01" and the 24 neutral positions
+  std::vector<std::string> axisNames;  // field 8 of every channel line that has one
+};
+
+inline constexpr std::string_view kDefIniName = "DEF.INI";
+inline constexpr std::string_view kDefIniMissing =
+    "アプリケーションと同じフォルダに初期設定ファイル（DEF.INI）を用意してください。\n"
+    "エラーのためアプリケーションを終了します。";
+
+// Fills the table from the text of DEF.INI. On a file that is too short or a channel line with too
+// few fields, `error` gets the message naming the line at fault and nothing is returned.
+std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, std::string& error);
+
+// Reads DEF.INI from the program's folder. When it is missing or unusable, shows the message and
+// ends the program; nothing is returned then.
+std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& files,
+                                 ChannelTable& table);
+
+}  // namespace marlu
