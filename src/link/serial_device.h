@@ -23,11 +23,14 @@ class SerialDevice {
   virtual bool SetTimeouts(int readIntervalMs, int totalMs) = 0;
   // Drop what waits in both directions.
   virtual void Purge() = 0;
-  // Clear a pending line error and report how many bytes wait in the input queue. Never waits.
+  // Clear a pending line error and report how many bytes wait in the input queue. Never waits, and
+  // is cheap enough to be called thousands of times a second. False when the port is closed or
+  // has stopped working; `waiting` is then 0.
   virtual bool ClearError(std::int64_t& waiting) = 0;
   // Read exactly `count` bytes that are already waiting.
   virtual bool Read(char* buffer, std::int64_t count) = 0;
-  // Write all bytes, within the write time-out.
+  // Write all bytes, within the write time-out. Bytes not taken by then are dropped, not sent
+  // later.
   virtual bool Write(std::string_view bytes) = 0;
   virtual void Close() = 0;
 };

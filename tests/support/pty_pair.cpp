@@ -1,0 +1,147 @@
+#include "support/pty_pair.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace marlu::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool MakeRaw(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+}  // namespace
+
+PtyPair::PtyPair() {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0) return;
+  const char* name = nullptr;
+  if (grantpt(master_) != 0 || unlockpt(master_) != 0 || (name = ptsname(master_)) == nullptr) {
+    close(master_);
+    master_ = -1;
+    return;
+  }
+  slavePath_ = name;
+  slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (slave_ < 0 || !MakeRaw(slave_) || !MakeRaw(master_)) {
+    HangUp();
+    if (slave_ >= 0) close(slave_);
+    slave_ = -1;
+    return;
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyPair::~PtyPair() {
+  HangUp();
+  if (slave_ >= 0) close(slave_);
+}
+
+bool PtyPair::LinkAs(const std::string& folder, int n) const {
+  return PlaceLink(folder, "COM" + std::to_string(n), slavePath_);
+}
+
+bool PtyPair::Write(std::string_view bytes) {
+  if (master_ < 0) return false;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!bytes.empty()) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    pollfd p{master_, POLLOUT, 0};
+    if (MsLeft(deadline) == 0) return false;
+    poll(&p, 1, MsLeft(deadline));
+  }
+  return true;
+}
+
+std::string PtyPair::Read(std::size_t count, int waitMs) {
+  std::string got;
+  if (master_ < 0) return got;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  char buf[4096];
+  while (got.size() < count) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
+    ssize_t n = read(master_, buf, std::min(sizeof buf, count - got.size()));
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;
+    }
+  }
+  return got;
+}
+
+std::string PtyPair::Drain(int quietMs) {
+  std::string got;
+  if (master_ < 0) return got;
+  char buf[4096];
+  for (;;) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, quietMs) <= 0) break;
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;
+    }
+  }
+  return got;
+}
+
+int PtyPair::SlaveQueued() const {
+  int n = 0;
+  if (slave_ < 0 || ioctl(slave_, FIONREAD, &n) != 0) return -1;
+  return n;
+}
+
+bool PtyPair::WaitSlaveQueued(int count, int waitMs) const {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (SlaveQueued() == count) return true;
+    if (MsLeft(deadline) == 0) return false;
+    // The kernel hands bytes from the master to the slave's queue in its own time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void PtyPair::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+bool PlaceLink(const std::string& folder, const std::string& name, const std::string& target) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path link = fs::path(folder) / name;
+  fs::remove(link, ec);
+  fs::create_symlink(target, link, ec);
+  return !ec;
+}
+
+}  // namespace marlu::testing
