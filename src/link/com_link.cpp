@@ -1,0 +1,74 @@
+#include "link/com_link.h"
+
+#include "link/line_framing.h"
+
+namespace marlu {
+namespace {
+
+constexpr std::int32_t kBaud = 38400;
+// Closing goes through an open of a port number that is never valid.
+constexpr std::int16_t kClosePort = 11;
+// Upper bound of one sleep of the link loop; port data and window events end it sooner.
+constexpr std::uint32_t kIdleWaitMaxMs = 500;
+
+}  // namespace
+
+ComLink::ComLink(ToolkitServices& toolkit, RobotCom2& com, MotionFn motion, LinkShownFn shown)
+    : toolkit_(toolkit), com_(com), motion_(std::move(motion)), shown_(std::move(shown)) {}
+
+void ComLink::ComPump() {
+  if (PumpBusy) return;
+  // With no port open nothing can arrive, and RecvBuf never holds a complete line between two
+  // calls: there is nothing to do, and the drawing code calls this thousands of times a frame.
+  if (!com_.IsComOpen()) return;
+  PumpBusy = true;
+  std::uint32_t now = toolkit_.NowMs();
+  std::uint32_t since = now - LastLineTime;
+  // The port is looked at once per millisecond at most: within one, a look that found nothing
+  // would find nothing again, and each look costs a system call.
+  if (since >= kLineGapMs && (now != lastEmptyPoll_ || !pollWasEmpty_)) {
+    std::string received = com_.RecvCom();
+    pollWasEmpty_ = received.empty();
+    lastEmptyPoll_ = now;
+    AppendReceived(RecvBuf, received);
+    if (!RecvBuf.empty()) {
+      for (std::string& line : CutLines(RecvBuf)) {
+        std::string reply = motion_(line, 0);
+        com_.SendCom(reply);
+        LastLineTime = toolkit_.NowMs();
+      }
+    }
+  }
+  PumpBusy = false;
+}
+
+void ComLink::Com_Click(std::string_view comText) {
+  if (toolkit_.RunTimerEnabled()) return;
+  com_.OpenCom(kClosePort, kBaud, 50);
+  char last = comText.empty() ? '\0' : comText.back();
+  auto port = static_cast<std::int16_t>(last >= '0' && last <= '9' ? last - '0' : 0);
+  if (!com_.OpenCom(port, kBaud, 100)) return;
+  if (shown_) shown_(true);
+  while (com_.IsComOpen()) {
+    ComPump();
+    toolkit_.WaitForEvents(IdleWaitMs());
+    if (toolkit_.ShutdownRequested()) {
+      // The window is closing: release the port so the program can end.
+      com_.CloseCom();
+      break;
+    }
+  }
+}
+
+void ComLink::ComBtn_Click() {
+  com_.OpenCom(kClosePort, kBaud, 50);
+  if (shown_) shown_(false);
+}
+
+std::uint32_t ComLink::IdleWaitMs() {
+  std::uint32_t since = toolkit_.NowMs() - LastLineTime;
+  if (since < kLineGapMs) return kLineGapMs - since;
+  return kIdleWaitMaxMs;
+}
+
+}  // namespace marlu

@@ -1,0 +1,53 @@
+#pragma once
+// The link: while a COM port is open, the receive pump answers every line that arrives with the
+// status reply of Motion.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/toolkit.h"
+#include "link/robot_com2.h"
+
+namespace marlu {
+
+class ComLink {
+ public:
+  using MotionFn = std::function<std::string(std::string& line, std::int16_t mode)>;
+  // Shows the end-of-link button and hides the port list while the link is open, and back.
+  using LinkShownFn = std::function<void(bool open)>;
+
+  static constexpr std::uint32_t kLineGapMs = 80;
+
+  ComLink(ToolkitServices& toolkit, RobotCom2& com, MotionFn motion, LinkShownFn shown);
+
+  // Received text that does not yet end in a line feed; survives the end and start of a link.
+  std::string RecvBuf;
+  // The clock just after the last answered line.
+  std::uint32_t LastLineTime = 0;
+  bool PumpBusy = false;
+
+  // Reads the port (at most once per 80 ms after the last answered line) and answers every
+  // complete line. Returns at once when called inside itself.
+  void ComPump();
+
+  // A port chosen in the list ("COM3"): opens it and runs the link until it ends.
+  void Com_Click(std::string_view comText);
+  // Ends the link.
+  void ComBtn_Click();
+
+  // How long the link loop may sleep before the pump must look again: until the read gate opens
+  // when it is closed, otherwise until a port or window event wakes it (bounded).
+  std::uint32_t IdleWaitMs();
+
+ private:
+  ToolkitServices& toolkit_;
+  RobotCom2& com_;
+  MotionFn motion_;
+  LinkShownFn shown_;
+  std::uint32_t lastEmptyPoll_ = 0;
+  bool pollWasEmpty_ = false;
+};
+
+}  // namespace marlu

@@ -1,0 +1,243 @@
+#include "shell/form1.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "shell/qt_drop.h"
+#include "shell/qt_serial_device.h"
+#include "shell/view_controls.h"
+
+namespace marlu {
+namespace {
+
+// "ＭＳ ゴシック" where it exists; elsewhere a Japanese Gothic face with the same glyphs.
+QFont PanelFont(double points) {
+  QFont font;
+  font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                    QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
+                    QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic"),
+                    QStringLiteral("TakaoGothic")});
+  font.setPointSizeF(points);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+void DropButton::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void DropButton::dropEvent(QDropEvent* event) {
+  QStringList paths = LocalPaths(event->mimeData());
+  event->acceptProposedAction();
+  emit filesDropped(paths);
+}
+
+void PanelBox::mousePressEvent(QMouseEvent* event) {
+  // Presses on the panel's controls never get here; only its free surface does.
+  if (event->button() == Qt::LeftButton) emit clicked();
+  QGroupBox::mousePressEvent(event);
+}
+
+Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
+    : toolkit_(toolkit),
+      files_(programFolder),
+      sys_(toolkit, surface_),
+      motion_(toolkit, sys_, robot_),
+      com_(std::make_unique<QtSerialDevice>(programFolder)),
+      link_(
+          toolkit, com_,
+          [this](std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); },
+          [this](bool open) { ShowLink(open); }),
+      player_(
+          toolkit, files_, robot_.table,
+          [this](std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); },
+          [this] { return HScroll2->value(); }) {
+  setWindowTitle(QString::fromUtf8(kProgramTitle));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAcceptDrops(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  pal.setColor(QPalette::WindowText, Qt::white);
+  setPalette(pal);
+  resize(722, 578);
+  surface_.Resize(QSize(722, 578));
+  surface_.SetRefreshCallback([this] { update(); });
+  sys_.SetPump([this] { link_.ComPump(); });
+  BuildPanel();
+  Connect();
+}
+
+Form1::~Form1() = default;
+
+void Form1::BuildPanel() {
+  QFont font = PanelFont(9.75);
+  QFont smallFont = PanelFont(9.0);
+
+  CtrlBox = new PanelBox(Q("コントローラ"), this);
+  CtrlBox->setFont(font);
+  CtrlBox->setToolTip(Q("ロボットの操作や使用するCOMポートの選択などを行います。"));
+  CtrlBox->setAutoFillBackground(true);
+  QPalette boxPal = QWidget::palette();
+  boxPal.setColor(QPalette::Window, QColor(240, 240, 240));
+  boxPal.setColor(QPalette::WindowText, Qt::white);
+  CtrlBox->setPalette(boxPal);
+  CtrlBox->setStyleSheet(QStringLiteral(
+      "PanelBox { background-color: #f0f0f0; border: 1px solid #a0a0a0; margin-top: 7px; }"
+      "PanelBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; color: white;"
+      " background-color: #808080; }"));
+  CtrlBox->resize(kPanelWidth, kPanelHeight);
+
+  auto place = [&](QWidget* w, int l, int t, int wd, int ht, const char* tip) {
+    w->setParent(CtrlBox);
+    w->setGeometry(l, t, wd, ht);
+    w->setFont(font);
+    if (tip) w->setToolTip(Q(tip));
+  };
+  auto label = [&](const char* text, int l, int t, int wd, int ht, const char* tip) {
+    auto* lb = new QLabel(Q(text));
+    place(lb, l, t, wd, ht, tip);
+    lb->setAlignment(Qt::AlignCenter);
+    return lb;
+  };
+  auto button = [&](const char* text, int l, int t, int wd, int ht, const char* tip) {
+    auto* b = new QPushButton(Q(text));
+    place(b, l, t, wd, ht, tip);
+    return b;
+  };
+
+  Label1[0] = label("回転", 8, 16, 73, 17, "視点＆ロボットの表示角度を変更します");
+  Btn[0] = button("上", 32, 32, 25, 25, "視点を上方向に動かします");
+  Btn[2] = button("左", 8, 56, 25, 25, "ロボットを左方向に回転します");
+  Btn[4] = button("０", 32, 56, 25, 25, "視点を基準位置の戻します");
+  Btn[3] = button("右", 56, 56, 25, 25, "ロボットを右方向に回転します");
+  Btn[1] = button("下", 32, 80, 25, 25, "視点を下方向に動かします");
+  Label1[1] = label("表示倍率", 8, 112, 73, 17, "ロボットを表示する倍率を変更します");
+  Btn[5] = button("－", 8, 128, 25, 25, "表示倍率を小さくします");
+  Btn[6] = button("１", 32, 128, 25, 25, "表示倍率を等倍にします");
+  Btn[7] = button("＋", 56, 128, 25, 25, "表示倍率を大きくします");
+  RayModeSW = button("光源の移動", 8, 160, 73, 25, "視点と一緒に光源を移動させるか切り替えます");
+  RayModeSW->setFont(smallFont);
+  for (int i = 0; i < 2; ++i) {
+    RunBtn[i] = new DropButton(Q(i == 0 ? "動作１" : "動作２"));
+    place(RunBtn[i], 8, 192 + 24 * i, 73, 25, "ドラッグ＆ドロップにより登録された動作を実行します");
+    RunBtn[i]->setAcceptDrops(true);
+  }
+  Label3 = new QLabel(QStringLiteral("1"));
+  place(Label3, 8, 240, 17, 17, nullptr);
+  Label3->setAutoFillBackground(true);
+  QPalette white = Label3->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  white.setColor(QPalette::WindowText, Qt::black);
+  Label3->setPalette(white);
+  Label3->setAlignment(Qt::AlignCenter);
+  HScroll2 = new QScrollBar(Qt::Horizontal);
+  place(HScroll2, 24, 240, 57, 17, nullptr);
+  HScroll2->setRange(1, 9);
+  HScroll2->setValue(1);
+  StopBtn = button("停止", 8, 256, 73, 25, "動作を停止させます");
+  Combo1 = new QComboBox;
+  place(Combo1, 8, 288, 73, 21, "下のスクロールバーで操作する軸を選択します");
+  Combo1->setEditable(true);
+  Combo1->setInsertPolicy(QComboBox::NoInsert);
+  Combo1->setCurrentIndex(-1);
+  HScroll1 = new QScrollBar(Qt::Horizontal);
+  place(HScroll1, 8, 312, 73, 17, nullptr);
+  HScroll1->setRange(0, 255);
+  HScroll1->setSingleStep(1);
+  HScroll1->setPageStep(10);
+  HScroll1->setValue(0);
+  // The change counts when the thumb is released, not while it is dragged.
+  HScroll1->setTracking(false);
+  SaveP = button("保存", 8, 336, 73, 25, "現在のポーズを保存します");
+  FileN = new QLineEdit(Q("ポーズ１"));
+  place(FileN, 8, 360, 73, 19, "ポーズを保存する際のファイル名を設定します");
+  FileN->setFont(smallFont);
+  Com = new QComboBox;
+  place(Com, 8, 384, 73, 21, nullptr);
+  Com->setEditable(true);
+  Com->setInsertPolicy(QComboBox::NoInsert);
+  Com->setEditText(Q("COM選択"));
+  ComBtn = button("通信終了", 8, 384, 73, 25, "COMポートを閉じて通信を終了します");
+  ComBtn->hide();
+}
+
+void Form1::Connect() {
+  connect(&toolkit_.RunTimer(), &QTimer::timeout, this, [this] { motion_.RunTimer_Timer(); });
+  connect(CtrlBox, &PanelBox::clicked, this, &Form1::CtrlBox_Click);
+  for (int i = 0; i < 8; ++i) {
+    connect(Btn[i], &QPushButton::clicked, this, [this, i] { Btn_Click(i); });
+  }
+  connect(RayModeSW, &QPushButton::clicked, this, &Form1::RayModeSW_Click);
+  for (int i = 0; i < 2; ++i) {
+    connect(RunBtn[i], &QPushButton::clicked, this, [this, i] { player_.RunBtn_Click(i); });
+    // Played after the drop has finished, so the drag source is not kept waiting.
+    connect(
+        RunBtn[i], &DropButton::filesDropped, this,
+        [this, i](const QStringList& paths) { player_.RunBtn_OLEDragDrop(i, ToUtf8(paths)); },
+        Qt::QueuedConnection);
+  }
+  connect(StopBtn, &QPushButton::clicked, this, [this] { player_.StopBtn_Click(); });
+  connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
+  connect(Combo1, &QComboBox::activated, this, [this](int index) {
+    combo1Index_ = index;
+    Combo1_Click();
+  });
+  connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, [this] { combo1Index_ = -1; });
+  connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
+  connect(SaveP, &QPushButton::clicked, this, &Form1::SaveP_Click);
+  // The link runs until it ends; it starts once the list has closed.
+  connect(
+      Com, &QComboBox::activated, this,
+      [this](int index) { link_.Com_Click(Com->itemText(index).toStdString()); },
+      Qt::QueuedConnection);
+  connect(ComBtn, &QPushButton::clicked, this, [this] { link_.ComBtn_Click(); });
+}
+
+void Form1::ShowLink(bool open) {
+  ComBtn->setVisible(open);
+  Com->setVisible(!open);
+}
+
+void Form1::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  p.drawImage(0, 0, surface_.Image());
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  surface_.Resize(QSize(std::max(1, width()), std::max(1, height())));
+  Form_Resize();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // Every loop that is still running (a motion, a playback, the link) unwinds on this signal.
+  toolkit_.RequestShutdown();
+  event->accept();
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+  QStringList paths = LocalPaths(event->mimeData());
+  event->acceptProposedAction();
+  QTimer::singleShot(0, this, [this, paths] { player_.Form_OLEDragDrop(ToUtf8(paths)); });
+}
+
+}  // namespace marlu

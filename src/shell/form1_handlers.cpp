@@ -1,0 +1,99 @@
+// Start-up and the handlers of the window and its panel.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "common/numtext.h"
+#include "link/pose_file.h"
+#include "shell/def_ini.h"
+#include "shell/form1.h"
+#include "shell/view_controls.h"
+
+namespace marlu {
+
+bool Form1::Form_Load() {
+  sys_.LightDir = Point3D{-5, -1, 5};
+  sys_.Init3D();
+  sys_.ViewDistance = 10000;
+  sys_.Zoom = 0.3f;
+  sys_.Ambient = 0.05f;
+  sys_.LightFollowsView = true;
+  sys_.ViewTilt = 270;
+  for (int p = 1; p <= 9; ++p) {
+    Com->addItem(QString::fromStdString("COM" + NumText(p)));
+  }
+  Com->setCurrentIndex(-1);
+  Com->setEditText(QString::fromUtf8("COM選択"));
+
+  std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table);
+  if (!ini) return false;
+  for (const std::string& name : ini->axisNames) Combo1->addItem(QString::fromStdString(name));
+  Combo1->setCurrentIndex(-1);
+  Combo1->setEditText(QString());
+
+  motion_.Motion(ini->firstPoseLine, 1);
+  if (toolkit_.ShutdownRequested()) return false;
+
+  // A position the scroll bar cannot show is shown as the nearest end; no channel is selected yet,
+  // so nothing is written back.
+  HScroll1->setValue(robot_.table.CurrentPos[1]);
+  if (Combo1->count() > 0) {
+    Combo1->setCurrentIndex(0);
+    combo1Index_ = 0;
+    Combo1_Click();
+  }
+  return true;
+}
+
+void Form1::Form_Resize() {
+  QRect outer = frameGeometry();
+  PanelLayout layout = LayoutForOuterSize(outer.width(), outer.height());
+  sys_.CenterX = layout.centerX;
+  sys_.CenterY = layout.centerY;
+  CtrlBox->move(layout.panelLeft, layout.panelTop);
+  motion_.DrawObj();
+}
+
+void Form1::CtrlBox_Click() {
+  surface_.SetFillSolid(!surface_.FillSolid());
+  Form_Resize();
+}
+
+void Form1::Btn_Click(int index) {
+  ChangeView(sys_, index);
+  Form_Resize();
+}
+
+void Form1::RayModeSW_Click() {
+  sys_.LightFollowsView = !sys_.LightFollowsView;
+  motion_.DrawObj();
+}
+
+void Form1::Combo1_Click() {
+  int n = combo1Index_ + 1;
+  int pos = robot_.table.CurrentPos[n];
+  if (pos < HScroll1->minimum() || pos > HScroll1->maximum()) {
+    // The scroll bar cannot show this position: show the nearest end without writing it back, so
+    // selecting a channel never moves it.
+    QSignalBlocker block(HScroll1);
+    HScroll1->setValue(pos);
+    return;
+  }
+  HScroll1->setValue(pos);
+}
+
+void Form1::HScroll1_Change() {
+  int n = combo1Index_ + 1;
+  robot_.table.CurrentPos[n] = static_cast<std::int16_t>(HScroll1->value());
+  motion_.DrawObj();
+}
+
+void Form1::HScroll2_Change() {
+  Label3->setText(QString::fromStdString(NumText(HScroll2->value())));
+}
+
+void Form1::SaveP_Click() { SavePose(toolkit_, files_, robot_.table, FileN->text().toStdString()); }
+
+}  // namespace marlu

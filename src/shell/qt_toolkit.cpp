@@ -1,0 +1,58 @@
+#include "shell/qt_toolkit.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <chrono>
+#include <cstdlib>
+
+namespace marlu {
+
+QtToolkit::QtToolkit() {
+  runTimer_.setInterval(10);
+  runTimer_.setTimerType(Qt::PreciseTimer);
+  wakeTimer_.setSingleShot(true);
+}
+
+void QtToolkit::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtToolkit::WaitForEvents(std::uint32_t maxMs) {
+  // The wake timer bounds the sleep; a port notifier, a RunTimer tick or a window event ends it
+  // sooner.
+  wakeTimer_.start(static_cast<int>(maxMs));
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+std::uint32_t QtToolkit::NowMs() {
+  // Milliseconds of the steady clock (since boot on most systems), wrapping at 32 bits; only
+  // differences of two readings are used.
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(ms.count());
+}
+
+void QtToolkit::ShowMessage(std::string_view text) {
+  std::string s(text);
+  if (onMessage) onMessage(s);
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), QString::fromStdString(s),
+                  QMessageBox::Ok);
+  box.exec();
+}
+
+void QtToolkit::EndProgram() { std::exit(EXIT_FAILURE); }
+
+bool QtToolkit::RunTimerEnabled() const { return runTimer_.isActive(); }
+
+void QtToolkit::SetRunTimerEnabled(bool enabled) {
+  if (enabled) {
+    if (!runTimer_.isActive() && !shutdown_) runTimer_.start();
+  } else {
+    runTimer_.stop();
+  }
+}
+
+void QtToolkit::RequestShutdown() {
+  shutdown_ = true;
+  runTimer_.stop();
+}
+
+}  // namespace marlu

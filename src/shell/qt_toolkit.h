@@ -1,0 +1,43 @@
+#pragma once
+// The toolkit services on Qt: the event pump, the clock, message boxes, RunTimer and the shutdown
+// signal that every nested loop checks.
+
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "common/toolkit.h"
+
+namespace marlu {
+
+inline constexpr const char* kProgramTitle = "Sim-Marlu";
+
+class QtToolkit : public ToolkitServices {
+ public:
+  QtToolkit();
+
+  void ProcessEvents() override;
+  void WaitForEvents(std::uint32_t maxMs) override;
+  std::uint32_t NowMs() override;
+  void ShowMessage(std::string_view text) override;
+  void EndProgram() override;
+  bool RunTimerEnabled() const override;
+  void SetRunTimerEnabled(bool enabled) override;
+  bool ShutdownRequested() const override { return shutdown_; }
+
+  // The window is closing: nested loops unwind, RunTimer stops.
+  void RequestShutdown();
+
+  // RunTimer (10 ms, disabled at start); the window connects its tick.
+  QTimer& RunTimer() { return runTimer_; }
+
+  // Every message shown also goes here (the tests read it).
+  std::function<void(const std::string&)> onMessage;
+
+ private:
+  QTimer runTimer_;
+  QTimer wakeTimer_;
+  bool shutdown_ = false;
+};
+
+}  // namespace marlu

@@ -1,0 +1,59 @@
+#include "shell/view_controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numtext.h"
+
+namespace marlu {
+namespace {
+
+float WrapOnce(float angle) {
+  if (angle > 360.0f) return angle - 360.0f;
+  if (angle < 0.0f) return angle + 360.0f;
+  return angle;
+}
+
+}  // namespace
+
+void ChangeView(Sys3D& sys, int i) {
+  double turnCos = std::cos(static_cast<double>(sys.ViewTurn) * kRadians);
+  switch (i) {
+    case 0:
+      sys.ViewTilt = static_cast<float>(sys.ViewTilt - 10.0 * turnCos);
+      break;
+    case 1:
+      sys.ViewTilt = static_cast<float>(sys.ViewTilt + 10.0 * turnCos);
+      break;
+    case 2:
+      sys.ViewTurn = static_cast<float>(sys.ViewTurn + 10.0);
+      break;
+    case 3:
+      sys.ViewTurn = static_cast<float>(sys.ViewTurn - 10.0);
+      break;
+    case 4:
+      sys.ViewTurn = 0.0f;
+      sys.ViewTilt = 270.0f;
+      break;
+    case 5:
+      sys.Zoom = std::max(static_cast<float>(sys.Zoom / 1.25), kZoomMin);
+      break;
+    case 6:
+      sys.Zoom = 0.3f;
+      break;
+    case 7:
+      sys.Zoom = std::min(static_cast<float>(sys.Zoom * 1.25), kZoomMax);
+      break;
+    default:
+      break;
+  }
+  sys.ViewTurn = WrapOnce(sys.ViewTurn);
+  sys.ViewTilt = WrapOnce(sys.ViewTilt);
+}
+
+PanelLayout LayoutForOuterSize(int width, int height) {
+  return PanelLayout{ToInt32(width / 2.0), ToInt32(height / 2.0), width - kPanelWidth - 10,
+                     height - kPanelHeight - 30};
+}
+
+}  // namespace marlu

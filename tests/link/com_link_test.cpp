@@ -1,0 +1,182 @@
+// The receive pump's timing and control flow, on a fake clock and a scripted port.
+#include "link/com_link.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "support/fake_toolkit.h"
+
+namespace marlu {
+namespace {
+
+// A port whose input the test scripts; everything written is kept.
+class ScriptedPort : public SerialDevice {
+ public:
+  std::string input;
+  std::string output;
+  int reads = 0;
+  bool Open(const std::string&) override { return true; }
+  bool GetState() override { return true; }
+  bool SetState(std::int32_t) override { return true; }
+  bool SetTimeouts(int, int) override { return true; }
+  void Purge() override { input.clear(); }
+  bool ClearError(std::int64_t& waiting) override {
+    ++reads;
+    waiting = static_cast<std::int64_t>(input.size());
+    return true;
+  }
+  bool Read(char* buffer, std::int64_t count) override {
+    input.copy(buffer, static_cast<std::size_t>(count));
+    input.erase(0, static_cast<std::size_t>(count));
+    return true;
+  }
+  bool Write(std::string_view bytes) override {
+    output += bytes;
+    return true;
+  }
+  void Close() override {}
+};
+
+class ComLinkTest : public ::testing::Test {
+ protected:
+  testing::FakeToolkit toolkit;
+  ScriptedPort* port = new ScriptedPort;
+  RobotCom2 com{std::unique_ptr<SerialDevice>(port)};
+  std::vector<std::string> lines;
+  std::vector<bool> shown;
+  std::function<void()> duringMotion;
+  ComLink link{toolkit, com,
+               [this](std::string& line, std::int16_t mode) {
+                 EXPECT_EQ(mode, 0);
+                 lines.push_back(line);
+                 if (duringMotion) duringMotion();
+                 return "reply:" + line + ";";
+               },
+               [this](bool open) { shown.push_back(open); }};
+
+  void SetUp() override {
+    toolkit.now = 100000;
+    ASSERT_TRUE(com.OpenCom(3, 38400, 100));
+  }
+};
+
+TEST_F(ComLinkTest, AnswersEveryLineInOrderThenWaits80Ms) {
+  port->input = "a\r\nb\n\nhalf";
+  link.ComPump();
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\r", "b", ""}));
+  EXPECT_EQ(port->output, "reply:a\r;reply:b;reply:;");
+  EXPECT_EQ(link.RecvBuf, "half");
+  EXPECT_EQ(link.LastLineTime, 100000u);
+
+  port->input = "-line\n";
+  int reads = port->reads;
+  toolkit.now += 79;
+  link.ComPump();
+  EXPECT_EQ(port->reads, reads) << "within 80 ms of the last answer the port is not read";
+  toolkit.now += 1;
+  link.ComPump();
+  EXPECT_EQ(lines.back(), "half-line");
+  // Text without a line feed gets nothing; the gate stays open while no line was answered.
+  port->input = "x";
+  toolkit.now += 80;
+  link.ComPump();
+  toolkit.now += 1;
+  port->input = "y";
+  link.ComPump();
+  EXPECT_EQ(link.RecvBuf, "xy");
+  EXPECT_EQ(lines.size(), 4u);
+}
+
+TEST_F(ComLinkTest, GateSurvivesTheClockWrapping) {
+  link.LastLineTime = 0xFFFFFFF0u;
+  port->input = "q\n";
+  toolkit.now = 0x30;  // 64 ms later
+  link.ComPump();
+  EXPECT_TRUE(lines.empty());
+  toolkit.now = 0x40;  // 80 ms later
+  link.ComPump();
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(ComLinkTest, PumpDoesNotRunInsideItself) {
+  int nested = 0;
+  duringMotion = [&] {
+    ++nested;
+    port->input = "inner\n";
+    toolkit.now += 1000;
+    link.ComPump();
+  };
+  port->input = "outer\n";
+  link.ComPump();
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"outer"}));
+  EXPECT_FALSE(link.PumpBusy);
+}
+
+TEST_F(ComLinkTest, ClosedPortReadsNothingAndBufferSurvives) {
+  port->input = "@01A";
+  link.ComPump();
+  com.CloseCom();
+  port->input = "1\n";
+  toolkit.now += 1000;
+  link.ComPump();
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(link.RecvBuf, "@01A");
+  ASSERT_TRUE(com.OpenCom(3, 38400, 100));
+  port->input = "11\n";
+  link.ComPump();
+  EXPECT_EQ(lines, (std::vector<std::string>{"@01A11"}));
+}
+
+TEST_F(ComLinkTest, LinkLoopRunsUntilTheEndButton) {
+  // Each round of the link loop's event processing runs this once; the third presses the button.
+  int rounds = 0;
+  std::function<void()> again = [&] {
+    toolkit.now += 1;
+    if (++rounds == 1) port->input = "hello\n";  // opening purged what waited before
+    if (rounds == 3) {
+      link.ComBtn_Click();
+      return;
+    }
+    toolkit.Post(again);
+  };
+  toolkit.Post(again);
+  link.Com_Click("COM3");
+  EXPECT_FALSE(com.IsComOpen());
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"hello"}));
+  EXPECT_GE(toolkit.waitCount, 3);
+}
+
+TEST_F(ComLinkTest, ChoiceIgnoredWhileAMotionRuns) {
+  com.CloseCom();
+  toolkit.runTimer = true;
+  link.Com_Click("COM3");
+  EXPECT_FALSE(com.IsComOpen());
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ComLinkTest, FailedOpenLeavesThePanelAlone) {
+  link.Com_Click("COM選択");  // last character is no digit: port 0
+  EXPECT_FALSE(com.IsComOpen());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(com.ComErrText(), "Failed to Open COM Port.");
+}
+
+TEST_F(ComLinkTest, ShutdownEndsTheLinkAndReleasesThePort) {
+  toolkit.Post([&] { toolkit.shutdown = true; });
+  link.Com_Click("COM3");
+  EXPECT_FALSE(com.IsComOpen());
+}
+
+TEST_F(ComLinkTest, IdleWaitOpensWithTheGate) {
+  link.LastLineTime = toolkit.now - 30;
+  EXPECT_EQ(link.IdleWaitMs(), 50u);
+  link.LastLineTime = toolkit.now - 80;
+  EXPECT_GT(link.IdleWaitMs(), 80u);
+}
+
+}  // namespace
+}  // namespace marlu

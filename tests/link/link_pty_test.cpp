@@ -1,0 +1,182 @@
+// The link end to end: a controlling program on the other end of a real pseudo-terminal drives the
+// window's robot through the port list, the pump, Motion and the frame loop.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "common/numtext.h"
+#include "support/program_folder.h"
+#include "support/pty_pair.h"
+
+namespace marlu {
+namespace {
+
+constexpr std::size_t kReply = 81;
+
+std::string PoseLine(const char* time, int value) {
+  std::string line = std::string("@") + time;
+  for (int n = 1; n <= 24; ++n) {
+    line.push_back(ChannelLetter(n));
+    AppendHex2(line, value, true);
+  }
+  return line;
+}
+
+// The window with a link open on COM3; `peer` runs on its own thread as the controlling program
+// and may ask for the link to be ended (and started again) through the flags.
+class LinkPtyTest : public ::testing::Test {
+ protected:
+  testing::StartedWindow w;
+  Form1& f = *w.form;
+  testing::PtyPair pty;
+  std::atomic<int> endRequests{0};
+  std::atomic<int> opens{0};
+  std::atomic<bool> peerDone{false};
+
+  // Opening purges what waits, so the peer starts talking only once the port is open.
+  void WaitOpens(int n) {
+    for (int i = 0; i < 1000 && opens < n; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(w.loaded);
+    ASSERT_TRUE(pty.Ok());
+    ASSERT_TRUE(pty.LinkAs(w.folder.Path(), 3));
+  }
+
+  // Sends a line and returns the reply that comes back.
+  std::string Ask(const std::string& bytes) {
+    if (!pty.Write(bytes)) return "write failed";
+    return pty.Read(kReply, 5000);
+  }
+
+  // Asks for the status until the robot is idle again.
+  std::string WaitIdle() {
+    std::string reply;
+    for (int i = 0; i < 100; ++i) {
+      reply = Ask("\n");
+      if (!reply.empty() && reply[0] == 'A') return reply;
+    }
+    return reply;
+  }
+
+  // Runs links on COM3 until the peer is done; each end request ends the current link, and a
+  // new one is started while the peer goes on.
+  void Run(std::function<void()> peer) {
+    std::thread t([&] {
+      WaitOpens(1);
+      peer();
+      peerDone = true;
+    });
+    QTimer poll;
+    int handled = 0;
+    bool wasOpen = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      bool open = f.Port().IsComOpen();
+      if (open && !wasOpen) ++opens;
+      wasOpen = open;
+      if (peerDone || endRequests > handled) {
+        handled = endRequests;
+        if (f.ComBtn->isVisible() || !f.ComBtn->isHidden()) f.ComBtn->click();
+      }
+    });
+    poll.start(5);
+    while (!peerDone) {
+      f.Com->setCurrentIndex(2);
+      emit f.Com->activated(2);  // "COM3"; the link starts from the event loop
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    t.join();
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(LinkPtyTest, FramingAndRepliesEndToEnd) {
+  std::vector<std::string> r;
+  Run([&] {
+    r.push_back(Ask("\n"));                           // 0: a lone line feed is a status query
+    r.push_back(Ask(PoseLine("01", 0x40) + "\r\n"));  // 1: executed
+    r.push_back(WaitIdle());                          // 2
+    r.push_back(Ask("@01\n"));                        // 3: three characters: only answered
+    r.push_back(Ask("@01\r\n"));                      // 4: four: accepted, every channel to 0
+    r.push_back(WaitIdle());                          // 5
+    pty.Write("\n\n");                                // 6: two lines in one write
+    r.push_back(pty.Read(2 * kReply, 5000));
+    pty.Write("@01A");              // half a line: no reply
+    r.push_back(pty.Read(1, 300));  // 7: nothing
+    r.push_back(Ask("7F\r\n"));     // 8: the joined line
+    r.push_back(WaitIdle());        // 9
+  });
+  ASSERT_EQ(r.size(), 10u);
+  EXPECT_EQ(r[0], PoseLine("01", 0x80).substr(3) + "#808080\r\n");
+  EXPECT_EQ(r[1].substr(0, 6), "a80b80") << "accepted: busy, positions from before";
+  EXPECT_EQ(r[2].substr(0, 6), "A40B40");
+  EXPECT_EQ(r[3].substr(0, 3), "A40") << "a status query moves nothing";
+  EXPECT_EQ(r[4][0], 'a');
+  EXPECT_EQ(r[5].substr(0, 6), "A00B00");
+  EXPECT_EQ(r[5].size(), kReply);
+  EXPECT_EQ(r[6], r[5] + r[5]) << "two replies, back to back";
+  EXPECT_EQ(r[7], "");
+  EXPECT_EQ(r[8][0], 'a');
+  EXPECT_EQ(r[9].substr(0, 6), "A7fB00");
+}
+
+TEST_F(LinkPtyTest, LineDuringAMotionIsAnsweredNotExecuted) {
+  std::vector<std::string> r;
+  Run([&] {
+    r.push_back(Ask(PoseLine("10", 0x20) + "\n"));  // 256 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    r.push_back(Ask(PoseLine("01", 0x60) + "\n"));
+    r.push_back(WaitIdle());
+  });
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[1][0], 'a');
+  EXPECT_EQ(r[2].substr(0, 6), "A20B20");
+}
+
+TEST_F(LinkPtyTest, HalfLineSurvivesTheEndOfTheLink) {
+  std::string reply;
+  Run([&] {
+    pty.Write("@01A");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    endRequests = 1;  // the user ends the link and chooses the port again
+    WaitOpens(2);
+    pty.Write("11\n");
+    pty.Read(kReply, 5000);
+    reply = WaitIdle();
+  });
+  EXPECT_EQ(reply.substr(0, 6), "A11B00");
+}
+
+TEST_F(LinkPtyTest, EndButtonClosesThePortAndShowsTheList) {
+  Run([&] { Ask("\n"); });
+  EXPECT_FALSE(f.Port().IsComOpen());
+  EXPECT_FALSE(f.Com->isHidden());
+  EXPECT_TRUE(f.ComBtn->isHidden());
+}
+
+TEST_F(LinkPtyTest, MissingPortAndChoiceDuringAMotion) {
+  f.Link().Com_Click("COM7");  // no COM7 in the folder and no /dev/ttyS6 to be had
+  EXPECT_FALSE(f.Port().IsComOpen());
+  EXPECT_FALSE(f.Com->isHidden());
+  EXPECT_TRUE(w.toolkit.messages.empty());
+
+  std::string line = "@10A00";
+  f.Motion(line, 0);
+  f.Link().Com_Click("COM3");
+  EXPECT_FALSE(f.Port().IsComOpen()) << "ignored while a motion runs";
+  f.Motion(line, 1);
+}
+
+}  // namespace
+}  // namespace marlu

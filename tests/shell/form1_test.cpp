@@ -1,0 +1,224 @@
+#include "shell/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "common/numtext.h"
+#include "shell/view_controls.h"
+#include "support/program_folder.h"
+
+namespace marlu {
+namespace {
+
+using testing::StartedWindow;
+
+TEST(PanelLayout, OuterSizeGivesCentreAndPanel) {
+  struct Case {
+    int w, h;
+    PanelLayout expected;
+  } cases[] = {
+      {730, 605, {365, 302, 631, 158}},  // half of 605 goes to the even neighbour
+      {731, 605, {366, 302, 632, 158}},  // half of 731 too
+      {98, 446, {49, 223, -1, -1}},      // too small: the panel goes partly outside
+  };
+  for (const Case& c : cases) {
+    PanelLayout l = LayoutForOuterSize(c.w, c.h);
+    EXPECT_EQ(l.centerX, c.expected.centerX) << c.w;
+    EXPECT_EQ(l.centerY, c.expected.centerY) << c.h;
+    EXPECT_EQ(l.panelLeft, c.expected.panelLeft) << c.w;
+    EXPECT_EQ(l.panelTop, c.expected.panelTop) << c.h;
+  }
+}
+
+TEST(Form1Startup, EngineListsAndFirstChannel) {
+  std::string ini = testing::SampleDefIni();
+  // Channel 1 at home 0x60 with trim 3.
+  ini.replace(ini.find("0,A,80,0"), 8, "0,A,60,3");
+  StartedWindow w(ini);
+  ASSERT_TRUE(w.loaded);
+  Form1& f = *w.form;
+  Sys3D& s = f.Engine();
+  EXPECT_TRUE(s.Sys3DStarted);
+  EXPECT_EQ(s.ViewDistance, 10000.0f);
+  EXPECT_EQ(s.Zoom, 0.3f);
+  EXPECT_EQ(s.Ambient, 0.05f);
+  EXPECT_TRUE(s.LightFollowsView);
+  EXPECT_EQ(s.ViewTilt, 270.0f);
+  EXPECT_EQ(s.ViewTurn, 0.0f);
+  EXPECT_EQ(s.LightDir.X, -5.0f);
+  EXPECT_EQ(s.LightDir.Y, -1.0f);
+  EXPECT_EQ(s.LightDir.Z, 5.0f);
+
+  ASSERT_EQ(f.Com->count(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(f.Com->itemText(i), QString("COM%1").arg(i + 1));
+  EXPECT_EQ(f.Com->currentText(), QString::fromUtf8("COM選択"));
+  EXPECT_TRUE(f.ComBtn->isHidden());
+
+  ASSERT_EQ(f.Combo1->count(), 24);
+  EXPECT_EQ(f.Combo1->itemText(20), QString::fromUtf8("腰"));
+  EXPECT_EQ(f.Combo1ListIndex(), 0);
+  EXPECT_EQ(f.Robot().table.CurrentPos[1], 0x63);
+  EXPECT_EQ(f.HScroll1->value(), 0x63);
+  EXPECT_FALSE(w.toolkit.RunTimerEnabled());
+  EXPECT_GE(f.Motions().DrawCount, 1u) << "drawn before the window is shown";
+  EXPECT_EQ(f.Motions().PoseLine.substr(0, 6), "@01A63");
+  EXPECT_TRUE(w.toolkit.messages.empty());
+}
+
+TEST(Form1Startup, MissingDefIniEndsBeforeTheWindowShows) {
+  StartedWindow w("", false);
+  EXPECT_FALSE(w.loaded);
+  EXPECT_TRUE(w.toolkit.ended);
+  ASSERT_EQ(w.toolkit.messages.size(), 1u);
+  EXPECT_NE(w.toolkit.messages[0].find("DEF.INI"), std::string::npos);
+  EXPECT_FALSE(w.form->isVisible());
+}
+
+TEST(Form1Startup, NoNamesSelectsNothing) {
+  std::string ini = "h\r\nh\r\nh\r\n";
+  // Channel 1's neutral position lies past 255 through its trim; no line has a name.
+  ini += "0,,FF,100\r\n";
+  for (int n = 2; n <= 24; ++n) ini += "0,,80,0\r\n";
+  StartedWindow w(ini);
+  ASSERT_TRUE(w.loaded);
+  Form1& f = *w.form;
+  EXPECT_EQ(f.Combo1->count(), 0);
+  EXPECT_EQ(f.Combo1ListIndex(), -1);
+  // The start-up line carries the low 8 bits of 355, so channel 1 now stands at 99.
+  EXPECT_EQ(f.Robot().table.NeutralPos[1], 355);
+  EXPECT_EQ(f.Robot().table.CurrentPos[1], 99);
+  EXPECT_EQ(f.HScroll1->value(), 99);
+  EXPECT_EQ(f.Robot().table.CurrentPos[0], 99) << "with nothing selected no channel is written";
+}
+
+class Form1Test : public ::testing::Test {
+ protected:
+  StartedWindow w;
+  Form1& f = *w.form;
+
+  void SetUp() override {
+    ASSERT_TRUE(w.loaded);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  }
+};
+
+TEST_F(Form1Test, WindowPicture) {
+  QCoreApplication::processEvents();
+  QImage img = f.grab().toImage();
+  ASSERT_EQ(f.size(), QSize(722, 578));
+  const Sys3D& s = f.Engine();
+  auto at = [&](int x, int y) { return QColor(img.pixel(x, y)); };
+  EXPECT_EQ(at(5, 5), QColor(Qt::black));
+  EXPECT_EQ(at(300, 560), QColor(Qt::black));
+  // Head block: world z 340..420 around x 0; waist: z 70..200 (zoom 0.3, light from the front).
+  QColor head = at(s.CenterX, s.CenterY - static_cast<int>(0.3 * 380));
+  EXPECT_GT(head.blue(), 150);
+  EXPECT_LT(head.red(), head.blue());
+  QColor waist = at(s.CenterX, s.CenterY - static_cast<int>(0.3 * 135));
+  EXPECT_GT(waist.red(), 150);
+  EXPECT_GT(waist.green(), 150);
+  EXPECT_LT(waist.blue(), waist.red());
+  // The panel in the bottom-right corner.
+  QRect panel = f.CtrlBox->geometry();
+  EXPECT_EQ(panel.size(), QSize(89, 417));
+  EXPECT_GT(panel.left(), 600);
+  EXPECT_GT(panel.top(), 120);
+  EXPECT_NE(at(panel.left() + 85, panel.top() + 300), QColor(Qt::black));
+}
+
+TEST_F(Form1Test, ControlsAtTheirPlaces) {
+  struct Case {
+    QWidget* w;
+    QRect geometry;
+    const char* text;
+  } cases[] = {
+      {f.Btn[0], {32, 32, 25, 25}, "上"},
+      {f.Btn[2], {8, 56, 25, 25}, "左"},
+      {f.Btn[4], {32, 56, 25, 25}, "０"},
+      {f.Btn[3], {56, 56, 25, 25}, "右"},
+      {f.Btn[1], {32, 80, 25, 25}, "下"},
+      {f.Btn[5], {8, 128, 25, 25}, "－"},
+      {f.Btn[6], {32, 128, 25, 25}, "１"},
+      {f.Btn[7], {56, 128, 25, 25}, "＋"},
+      {f.RayModeSW, {8, 160, 73, 25}, "光源の移動"},
+      {f.RunBtn[0], {8, 192, 73, 25}, "動作１"},
+      {f.RunBtn[1], {8, 216, 73, 25}, "動作２"},
+      {f.StopBtn, {8, 256, 73, 25}, "停止"},
+      {f.SaveP, {8, 336, 73, 25}, "保存"},
+      {f.ComBtn, {8, 384, 73, 25}, "通信終了"},
+      {f.Label1[0], {8, 16, 73, 17}, "回転"},
+      {f.Label1[1], {8, 112, 73, 17}, "表示倍率"},
+      {f.Label3, {8, 240, 17, 17}, "1"},
+      {f.HScroll2, {24, 240, 57, 17}, nullptr},
+      {f.Combo1, {8, 288, 73, 21}, nullptr},
+      {f.HScroll1, {8, 312, 73, 17}, nullptr},
+      {f.FileN, {8, 360, 73, 19}, nullptr},
+      {f.Com, {8, 384, 73, 21}, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.w->parentWidget(), f.CtrlBox);
+    EXPECT_EQ(c.w->geometry(), c.geometry) << c.w->metaObject()->className();
+    if (c.text == nullptr) continue;
+    QString text = c.w->property("text").toString();
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+    // Every caption has its glyphs in the panel's font.
+    QFontMetrics fm(c.w->font());
+    for (QChar ch : text) EXPECT_TRUE(fm.inFont(ch)) << text.toStdString();
+  }
+  EXPECT_EQ(f.FileN->text(), QString::fromUtf8("ポーズ１"));
+  EXPECT_EQ(f.RunBtn[1]->toolTip(),
+            QString::fromUtf8("ドラッグ＆ドロップにより登録された動作を実行します"));
+  EXPECT_EQ(f.Btn[4]->toolTip(), QString::fromUtf8("視点を基準位置の戻します"));
+  EXPECT_EQ(f.CtrlBox->title(), QString::fromUtf8("コントローラ"));
+  EXPECT_EQ(f.HScroll1->pageStep(), 10);
+  EXPECT_EQ(f.HScroll1->maximum(), 255);
+  EXPECT_EQ(f.HScroll2->minimum(), 1);
+  EXPECT_EQ(f.HScroll2->maximum(), 9);
+}
+
+TEST_F(Form1Test, PanelClickTogglesFillModeButControlsDoNot) {
+  ASSERT_TRUE(f.Surface().FillSolid());
+  std::uint64_t frames = f.Motions().DrawCount;
+  QTest::mouseClick(f.CtrlBox, Qt::LeftButton, {}, QPoint(85, 300));
+  EXPECT_FALSE(f.Surface().FillSolid());
+  EXPECT_GT(f.Motions().DrawCount, frames);
+  QTest::mouseClick(f.Btn[4], Qt::LeftButton);
+  EXPECT_FALSE(f.Surface().FillSolid());
+  QTest::mouseClick(f.CtrlBox, Qt::LeftButton, {}, QPoint(85, 300));
+  EXPECT_TRUE(f.Surface().FillSolid());
+}
+
+TEST_F(Form1Test, RepeatScrollBarShowsItsValue) {
+  f.HScroll2->setValue(9);
+  EXPECT_EQ(f.Label3->text(), "9");
+  f.HScroll2->setValue(1);
+  EXPECT_EQ(f.Label3->text(), "1");
+}
+
+TEST_F(Form1Test, PoseLineMovesTheFigure) {
+  std::string line = "@08A90B70";
+  std::uint64_t frames = f.Motions().DrawCount;
+  std::string reply = f.Motion(line, 1);
+  EXPECT_EQ(reply.substr(0, 6), "A90B70");
+  EXPECT_FALSE(w.toolkit.RunTimerEnabled());
+  EXPECT_GT(f.Motions().DrawCount, frames + 1);
+}
+
+TEST_F(Form1Test, CloseRequestStopsTheTimerAndSignalsShutdown) {
+  std::string line = "@01A90";
+  f.Motion(line, 0);
+  EXPECT_TRUE(w.toolkit.RunTimerEnabled());
+  f.close();
+  EXPECT_FALSE(w.toolkit.RunTimerEnabled());
+  EXPECT_TRUE(w.toolkit.ShutdownRequested());
+  EXPECT_FALSE(f.isVisible());
+}
+
+}  // namespace
+}  // namespace marlu

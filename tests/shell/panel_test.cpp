@@ -1,0 +1,182 @@
+// The panel at work: view buttons, the manual channel control and saving the pose, through the
+// real controls of the window.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "shell/form1.h"
+#include "shell/view_controls.h"
+#include "support/program_folder.h"
+
+namespace marlu {
+namespace {
+
+class PanelTest : public ::testing::Test {
+ protected:
+  testing::StartedWindow w;
+  Form1& f = *w.form;
+  Sys3D& s = f.Engine();
+
+  void SetUp() override { ASSERT_TRUE(w.loaded); }
+
+  void Click(int button, int times = 1) {
+    for (int i = 0; i < times; ++i) QTest::mouseClick(f.Btn[button], Qt::LeftButton);
+  }
+  void Select(int index) {
+    f.Combo1->setCurrentIndex(index);
+    emit f.Combo1->activated(index);
+  }
+  std::uint64_t Frames() const { return f.Motions().DrawCount; }
+};
+
+TEST_F(PanelTest, UpDownFollowTheTurn) {
+  struct Case {
+    float turn, tilt;
+    int button;
+    float expected;
+  } cases[] = {
+      {0, 270, 0, 260},    // up from the start view
+      {0, 270, 1, 280},    // down
+      {180, 270, 0, 280},  // turned round: up raises the tilt
+      {0, 0, 0, 350},      // -10 wraps once
+      {0, 355, 1, 5},      // 365 wraps once
+  };
+  for (const Case& c : cases) {
+    s.ViewTurn = c.turn;
+    s.ViewTilt = c.tilt;
+    std::uint64_t frames = Frames();
+    Click(c.button);
+    EXPECT_FLOAT_EQ(s.ViewTilt, c.expected) << c.turn << " " << c.tilt << " " << c.button;
+    EXPECT_EQ(Frames(), frames + 1) << "every click redraws once";
+  }
+}
+
+TEST_F(PanelTest, TurnWrapsOnceAndResetKeepsZoom) {
+  Click(3);
+  EXPECT_EQ(s.ViewTurn, 350.0f);
+  Click(4);
+  Click(2, 36);
+  EXPECT_EQ(s.ViewTurn, 360.0f) << "360 stays 360";
+  Click(2);
+  EXPECT_EQ(s.ViewTurn, 10.0f);
+  Click(7);
+  Click(0);
+  Click(4);
+  EXPECT_EQ(s.ViewTurn, 0.0f);
+  EXPECT_EQ(s.ViewTilt, 270.0f);
+  EXPECT_EQ(s.Zoom, static_cast<float>(0.3f * 1.25));
+}
+
+TEST_F(PanelTest, ZoomStepsAndBounds) {
+  Click(7);
+  EXPECT_EQ(s.Zoom, static_cast<float>(0.3f * 1.25));
+  Click(6);
+  Click(5);
+  EXPECT_EQ(s.Zoom, static_cast<float>(0.3f / 1.25));
+  EXPECT_FLOAT_EQ(s.Zoom, 0.24f);
+  Click(7, 450);
+  EXPECT_EQ(s.Zoom, kZoomMax) << "held at a finite size";
+  Click(6);
+  EXPECT_EQ(s.Zoom, 0.3f);
+  Click(5, 450);
+  EXPECT_EQ(s.Zoom, kZoomMin) << "never stuck at 0";
+  Click(7);
+  EXPECT_GT(s.Zoom, kZoomMin);
+}
+
+TEST_F(PanelTest, LightButtonTogglesAndRedraws) {
+  QImage before = f.Surface().Image().copy();
+  std::uint64_t frames = Frames();
+  QTest::mouseClick(f.RayModeSW, Qt::LeftButton);
+  EXPECT_FALSE(s.LightFollowsView);
+  EXPECT_EQ(Frames(), frames + 1);
+  EXPECT_NE(f.Surface().Image(), before) << "the shading changes";
+  QTest::mouseClick(f.RayModeSW, Qt::LeftButton);
+  EXPECT_TRUE(s.LightFollowsView);
+  EXPECT_EQ(Frames(), frames + 2);
+  EXPECT_EQ(f.Surface().Image(), before);
+}
+
+TEST_F(PanelTest, ScrollBarMovesTheSelectedChannel) {
+  Select(4);
+  EXPECT_EQ(f.HScroll1->value(), f.Robot().table.CurrentPos[5]);
+  std::uint64_t frames = Frames();
+  f.HScroll1->setValue(200);
+  EXPECT_EQ(f.Robot().table.CurrentPos[5], 200);
+  EXPECT_EQ(Frames(), frames + 1);
+  EXPECT_NE(f.Motions().StatusReply().find("Ec8"), std::string::npos);
+  EXPECT_EQ(f.Robot().table.TargetPos[5], 0x80) << "no motion, no target";
+  EXPECT_FALSE(w.toolkit.RunTimerEnabled());
+}
+
+TEST_F(PanelTest, SelectingAChannelAtTheSameValueDoesNotRedraw) {
+  Select(4);
+  f.HScroll1->setValue(200);
+  f.Robot().table.CurrentPos[6] = 200;
+  std::uint64_t frames = Frames();
+  Select(5);
+  EXPECT_EQ(Frames(), frames);
+  Select(0);
+  EXPECT_EQ(f.HScroll1->value(), 0x80);
+  EXPECT_EQ(Frames(), frames + 1);
+}
+
+TEST_F(PanelTest, SelectingAChannelOutsideTheRangeDoesNotMoveIt) {
+  f.Robot().table.CurrentPos[3] = 300;
+  std::uint64_t frames = Frames();
+  Select(2);
+  EXPECT_EQ(f.HScroll1->value(), 255);
+  EXPECT_EQ(f.Robot().table.CurrentPos[3], 300);
+  EXPECT_EQ(Frames(), frames);
+  f.HScroll1->setValue(100);  // the user moves it: now it is written
+  EXPECT_EQ(f.Robot().table.CurrentPos[3], 100);
+}
+
+TEST_F(PanelTest, TypedTextSelectsNoChannel) {
+  QTest::keyClicks(f.Combo1->lineEdit(), "abc");
+  EXPECT_EQ(f.Combo1ListIndex(), -1);
+  ChannelTable before = f.Robot().table;
+  std::uint64_t frames = Frames();
+  f.HScroll1->setValue(17);
+  EXPECT_EQ(Frames(), frames + 1);
+  for (int n = 1; n <= 24; ++n) EXPECT_EQ(f.Robot().table.CurrentPos[n], before.CurrentPos[n]);
+}
+
+TEST_F(PanelTest, ChangeDuringAMotionLastsOneFrame) {
+  Select(0);
+  std::string line = "@10A00";  // 256 ms to 0
+  std::vector<int> seen;
+  QTimer::singleShot(60, &f, [&] {
+    f.HScroll1->setValue(250);
+    seen.push_back(f.Robot().table.CurrentPos[1]);
+    QTimer::singleShot(30, &f, [&] { seen.push_back(f.Robot().table.CurrentPos[1]); });
+  });
+  f.Motion(line, 1);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], 250);
+  EXPECT_LT(seen[1], 0x80) << "recomputed by the next frame";
+  EXPECT_EQ(f.Robot().table.CurrentPos[1], 0);
+}
+
+TEST_F(PanelTest, SaveWritesThePoseNextToTheProgram) {
+  f.FileN->setText("pose-a");
+  QTest::mouseClick(f.SaveP, Qt::LeftButton);
+  std::string expected = "@30";
+  for (int n = 1; n <= 24; ++n) expected += std::string(1, ChannelLetter(n)) + "80";
+  expected += ",+00!00\r\n";
+  EXPECT_EQ(w.folder.Read("pose-a.txt"), expected);
+  EXPECT_EQ(expected.size(), 84u);
+  EXPECT_TRUE(w.toolkit.messages.empty());
+
+  f.FileN->setText("a?b");
+  QTest::mouseClick(f.SaveP, Qt::LeftButton);
+  ASSERT_EQ(w.toolkit.messages.size(), 1u);
+  EXPECT_EQ(w.toolkit.messages[0], "ファイルが保存できませんでした。");
+}
+
+}  // namespace
+}  // namespace marlu
