@@ -90,15 +90,11 @@ void Form1::BuildPanel() {
   CtrlBox = new PanelBox(Q("コントローラ"), this);
   CtrlBox->setFont(font);
   CtrlBox->setToolTip(Q("ロボットの操作や使用するCOMポートの選択などを行います。"));
-  CtrlBox->setAutoFillBackground(true);
-  QPalette boxPal = QWidget::palette();
-  boxPal.setColor(QPalette::Window, QColor(240, 240, 240));
-  boxPal.setColor(QPalette::WindowText, Qt::white);
-  CtrlBox->setPalette(boxPal);
+  // The panel sits on the black drawing surface: dark, with its caption and labels in white.
   CtrlBox->setStyleSheet(QStringLiteral(
-      "PanelBox { background-color: #f0f0f0; border: 1px solid #a0a0a0; margin-top: 7px; }"
-      "PanelBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; color: white;"
-      " background-color: #808080; }"));
+      "QGroupBox { background-color: black; border: 1px solid #808080; margin-top: 7px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; color: white; }"
+      "QLabel { color: white; }"));
   CtrlBox->resize(kPanelWidth, kPanelHeight);
 
   auto place = [&](QWidget* w, int l, int t, int wd, int ht, const char* tip) {
@@ -138,11 +134,7 @@ void Form1::BuildPanel() {
   }
   Label3 = new QLabel(QStringLiteral("1"));
   place(Label3, 8, 240, 17, 17, nullptr);
-  Label3->setAutoFillBackground(true);
-  QPalette white = Label3->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  white.setColor(QPalette::WindowText, Qt::black);
-  Label3->setPalette(white);
+  Label3->setStyleSheet(QStringLiteral("background-color: white; color: black;"));
   Label3->setAlignment(Qt::AlignCenter);
   HScroll2 = new QScrollBar(Qt::Horizontal);
   place(HScroll2, 24, 240, 57, 17, nullptr);
