@@ -1,0 +1,112 @@
+// Motion files through the window: drops on the motion buttons and on the window, the buttons'
+// clicks, and a saved pose played back.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+
+#include "common/numtext.h"
+#include "link/motion_file.h"
+#include "support/program_folder.h"
+
+namespace marlu {
+namespace {
+
+std::string MotionLine(const char* time, int value, const char* tail) {
+  std::string line = std::string("@") + time;
+  for (int n = 1; n <= 24; ++n) {
+    line.push_back(ChannelLetter(n));
+    AppendHex2(line, value, true);
+  }
+  return line + tail + "\r\n";
+}
+
+class MotionButtonsTest : public ::testing::Test {
+ protected:
+  testing::StartedWindow w;
+  Form1& f = *w.form;
+
+  void SetUp() override { ASSERT_TRUE(w.loaded); }
+
+  void Drop(QWidget* target, const std::vector<std::string>& names) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& n : names) {
+      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(w.folder.File(n))));
+    }
+    mime.setUrls(urls);
+    // As a file manager's drag does: enter (which makes the target the drop's receiver), then drop.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    // The drop is handled once the drag has finished.
+    QTest::qWait(20);
+  }
+  int Pos(int n) const { return f.Robot().table.CurrentPos[n]; }
+};
+
+TEST_F(MotionButtonsTest, DropRegistersAndClickPlays) {
+  w.folder.Write("walk.txt", MotionLine("02", 0x40, ",+01!00") + MotionLine("02", 0x50, ",+00!00"));
+  std::uint64_t frames = f.Motions().DrawCount;
+  Drop(f.RunBtn[0], {"walk.txt"});
+  EXPECT_EQ(f.Player().MotionFile()[0], w.folder.File("walk.txt"));
+  EXPECT_EQ(f.Motions().DrawCount, frames) << "one dropped file only registers";
+  EXPECT_EQ(f.RunBtn[0]->text(), QString::fromUtf8("動作１"));
+  QTest::mouseClick(f.RunBtn[0], Qt::LeftButton);
+  EXPECT_EQ(Pos(1), 0x50);
+  EXPECT_EQ(Pos(24), 0x50);
+  EXPECT_FALSE(w.toolkit.RunTimerEnabled());
+  EXPECT_TRUE(w.toolkit.messages.empty());
+}
+
+TEST_F(MotionButtonsTest, EmptyButtonShowsTheMessage) {
+  QTest::mouseClick(f.RunBtn[1], Qt::LeftButton);
+  ASSERT_EQ(w.toolkit.messages.size(), 1u);
+  EXPECT_EQ(w.toolkit.messages[0], "ボタンにモーションファイルをドロップしてください。");
+}
+
+TEST_F(MotionButtonsTest, WindowDropPlaysAtOnceAndRegistersNowhere) {
+  w.folder.Write("a.txt", MotionLine("01", 0x30, ",+00!00"));
+  w.folder.Write("b.txt", MotionLine("01", 0x31, ",+00!00"));
+  Drop(&f, {"a.txt", "b.txt"});
+  EXPECT_EQ(Pos(3), 0x31) << "both played, in the order of the drag";
+  EXPECT_TRUE(f.Player().MotionFile()[0].empty());
+  EXPECT_TRUE(f.Player().MotionFile()[1].empty());
+}
+
+TEST_F(MotionButtonsTest, SeveralFilesOnAButtonPlayInTurn) {
+  w.folder.Write("a.txt", MotionLine("01", 0x30, ",+00!00"));
+  w.folder.Write("b.txt", MotionLine("01", 0x31, ",+00!00"));
+  Drop(f.RunBtn[1], {"b.txt", "a.txt"});
+  EXPECT_EQ(Pos(3), 0x30);
+  EXPECT_EQ(f.Player().MotionFile()[1], w.folder.File("a.txt"));
+}
+
+TEST_F(MotionButtonsTest, SavedPosePlaysBackToTheSamePose) {
+  f.Combo1->setCurrentIndex(6);
+  emit f.Combo1->activated(6);
+  f.HScroll1->setValue(0x2A);  // channel 7 moved by hand
+  f.FileN->setText("saved");
+  QTest::mouseClick(f.SaveP, Qt::LeftButton);
+  ChannelTable saved = f.Robot().table;
+  std::string elsewhere = "@01A10B10C10D10E10F10G10";
+  f.Motion(elsewhere, 1);
+  ASSERT_EQ(Pos(7), 0x10);
+
+  Drop(f.RunBtn[1], {"saved.txt"});
+  QTest::mouseClick(f.RunBtn[1], Qt::LeftButton);
+  for (int n = 1; n <= 24; ++n) EXPECT_EQ(Pos(n), saved.CurrentPos[n]) << n;
+  // "@30": 48 units of 16 ms.
+  EXPECT_EQ(f.Motions().PoseLine.substr(0, 3), "@30");
+  EXPECT_EQ(f.Motions().PoseLine.substr(21, 3), "G2A");
+}
+
+}  // namespace
+}  // namespace marlu
