@@ -129,7 +129,9 @@ TEST_F(Form1Test, WindowPicture) {
   EXPECT_EQ(panel.size(), QSize(89, 417));
   EXPECT_GT(panel.left(), 600);
   EXPECT_GT(panel.top(), 120);
-  EXPECT_NE(at(panel.left() + 85, panel.top() + 300), QColor(Qt::black));
+  // Its border and its buttons stand out from the black.
+  EXPECT_NE(at(panel.left(), panel.top() + 300), QColor(Qt::black));
+  EXPECT_GT(at(panel.left() + 8 + 4, panel.top() + 336 + 4).lightness(), 150);
 }
 
 TEST_F(Form1Test, ControlsAtTheirPlaces) {
