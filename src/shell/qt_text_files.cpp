@@ -80,7 +80,14 @@ bool QtTextFiles::WriteReplacing(const std::string& path, std::string_view bytes
   file.setDirectWriteFallback(false);
   if (!file.open(QIODevice::WriteOnly)) return false;
   qint64 size = static_cast<qint64>(bytes.size());
-  if (file.write(bytes.data(), size) != size) file.cancelWriting();
+  // Flush here and look: QSaveFile::commit (Qt 6.4) renames over the target even when its own
+  // flush fails on a full disk, which replaced the old file with an empty one.
+  if (file.write(bytes.data(), size) != size || !file.flush() ||
+      file.error() != QFileDevice::NoError) {
+    file.cancelWriting();
+    file.commit();
+    return false;
+  }
   return file.commit();
 }
 
