@@ -24,6 +24,7 @@
 #include "shell/qt_serial_device.h"
 #include "shell/qt_surface.h"
 #include "shell/qt_toolkit.h"
+#include "shell/view_controls.h"
 
 namespace marlu {
 namespace {
@@ -51,13 +52,7 @@ void MidStride(KestanM& robot) {
 
 // The start-up view of the program in its first window.
 void StartUp(Sys3D& sys) {
-  sys.LightDir = {-5, -1, 5};
-  sys.Init3D();
-  sys.ViewDistance = 10000;
-  sys.Zoom = 0.3f;
-  sys.Ambient = 0.05f;
-  sys.LightFollowsView = true;
-  sys.ViewTilt = 270;
+  StartEngine(sys);
   sys.CenterX = 365;
   sys.CenterY = 302;
 }

@@ -14,13 +14,7 @@
 namespace marlu {
 
 bool Form1::Form_Load() {
-  sys_.LightDir = Point3D{-5, -1, 5};
-  sys_.Init3D();
-  sys_.ViewDistance = 10000;
-  sys_.Zoom = 0.3f;
-  sys_.Ambient = 0.05f;
-  sys_.LightFollowsView = true;
-  sys_.ViewTilt = 270;
+  StartEngine(sys_);
   for (int p = 1; p <= 9; ++p) {
     Com->addItem(QString::fromStdString("COM" + NumText(p)));
   }

@@ -16,6 +16,17 @@ float WrapOnce(float angle) {
 
 }  // namespace
 
+void StartEngine(Sys3D& sys) {
+  sys.LightDir = Point3D{-5, -1, 5};
+  sys.Init3D();
+  // After Init3D, which sets its own defaults for the first three.
+  sys.ViewDistance = 10000;
+  sys.Zoom = 0.3f;
+  sys.Ambient = 0.05f;
+  sys.LightFollowsView = true;
+  sys.ViewTilt = 270;
+}
+
 void ChangeView(Sys3D& sys, int i) {
   double turnCos = std::cos(static_cast<double>(sys.ViewTurn) * kRadians);
   switch (i) {

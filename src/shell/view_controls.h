@@ -12,6 +12,9 @@ namespace marlu {
 inline constexpr float kZoomMin = 1e-4f;
 inline constexpr float kZoomMax = 1e4f;
 
+// The engine's start-up state: light, Init3D, then the start view, distance, zoom and ambient.
+void StartEngine(Sys3D& sys);
+
 // Button i: 0 up, 1 down, 2 left, 3 right, 4 start view, 5 zoom out, 6 start zoom, 7 zoom in.
 // Both angles are wrapped once into 0..360 afterwards. The caller redraws.
 void ChangeView(Sys3D& sys, int i);
