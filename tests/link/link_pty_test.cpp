@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/numtext.h"
+#include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
 
@@ -18,15 +19,6 @@ namespace marlu {
 namespace {
 
 constexpr std::size_t kReply = 81;
-
-std::string PoseLine(const char* time, int value) {
-  std::string line = std::string("@") + time;
-  for (int n = 1; n <= 24; ++n) {
-    line.push_back(ChannelLetter(n));
-    AppendHex2(line, value, true);
-  }
-  return line;
-}
 
 // The window with a link open on COM3; `peer` runs on its own thread as the controlling program
 // and may ask for the link to be ended (and started again) through the flags.
@@ -104,13 +96,13 @@ class LinkPtyTest : public ::testing::Test {
 TEST_F(LinkPtyTest, FramingAndRepliesEndToEnd) {
   std::vector<std::string> r;
   Run([&] {
-    r.push_back(Ask("\n"));                           // 0: a lone line feed is a status query
-    r.push_back(Ask(PoseLine("01", 0x40) + "\r\n"));  // 1: executed
-    r.push_back(WaitIdle());                          // 2
-    r.push_back(Ask("@01\n"));                        // 3: three characters: only answered
-    r.push_back(Ask("@01\r\n"));                      // 4: four: accepted, every channel to 0
-    r.push_back(WaitIdle());                          // 5
-    pty.Write("\n\n");                                // 6: two lines in one write
+    r.push_back(Ask("\n"));  // 0: a lone line feed is a status query
+    r.push_back(Ask(testing::UniformPoseLine("01", 0x40) + "\r\n"));  // 1: executed
+    r.push_back(WaitIdle());                                          // 2
+    r.push_back(Ask("@01\n"));    // 3: three characters: only answered
+    r.push_back(Ask("@01\r\n"));  // 4: four: accepted, every channel to 0
+    r.push_back(WaitIdle());      // 5
+    pty.Write("\n\n");            // 6: two lines in one write
     r.push_back(pty.Read(2 * kReply, 5000));
     pty.Write("@01A");              // half a line: no reply
     r.push_back(pty.Read(1, 300));  // 7: nothing
@@ -118,7 +110,7 @@ TEST_F(LinkPtyTest, FramingAndRepliesEndToEnd) {
     r.push_back(WaitIdle());        // 9
   });
   ASSERT_EQ(r.size(), 10u);
-  EXPECT_EQ(r[0], PoseLine("01", 0x80).substr(3) + "#808080\r\n");
+  EXPECT_EQ(r[0], testing::UniformPoseLine("01", 0x80).substr(3) + "#808080\r\n");
   EXPECT_EQ(r[1].substr(0, 6), "a80b80") << "accepted: busy, positions from before";
   EXPECT_EQ(r[2].substr(0, 6), "A40B40");
   EXPECT_EQ(r[3].substr(0, 3), "A40") << "a status query moves nothing";
@@ -134,9 +126,9 @@ TEST_F(LinkPtyTest, FramingAndRepliesEndToEnd) {
 TEST_F(LinkPtyTest, LineDuringAMotionIsAnsweredNotExecuted) {
   std::vector<std::string> r;
   Run([&] {
-    r.push_back(Ask(PoseLine("10", 0x20) + "\n"));  // 256 ms
+    r.push_back(Ask(testing::UniformPoseLine("10", 0x20) + "\n"));  // 256 ms
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    r.push_back(Ask(PoseLine("01", 0x60) + "\n"));
+    r.push_back(Ask(testing::UniformPoseLine("01", 0x60) + "\n"));
     r.push_back(WaitIdle());
   });
   ASSERT_EQ(r.size(), 3u);

@@ -6,19 +6,11 @@
 
 #include "common/numtext.h"
 #include "support/fake_toolkit.h"
+#include "support/pose_lines.h"
 #include "support/recording_surface.h"
 
 namespace marlu {
 namespace {
-
-std::string FullLine(const char* time, int value) {
-  std::string line = std::string("@") + time;
-  for (int n = 1; n <= 24; ++n) {
-    line.push_back(ChannelLetter(n));
-    AppendHex2(line, value, true);
-  }
-  return line;
-}
 
 class MotionControlTest : public ::testing::Test {
  protected:
@@ -57,7 +49,7 @@ TEST_F(MotionControlTest, AcceptanceAndPadding) {
   // Accepted, but the motion starts on the next tick: old positions, lower-case letters.
   EXPECT_EQ(reply.substr(0, 6), "a80b80");
 
-  std::string second = FullLine("10", 0x40);
+  std::string second = testing::UniformPoseLine("10", 0x40);
   reply = mc.Motion(second, 0);
   EXPECT_EQ(mc.PoseLine, four) << "a line during a motion is lost";
   EXPECT_EQ(reply[0], 'a');
@@ -68,7 +60,7 @@ TEST_F(MotionControlTest, AcceptanceAndPadding) {
 }
 
 TEST_F(MotionControlTest, LongLinesAreNotCut) {
-  std::string line = FullLine("01", 0x10) + "\r";
+  std::string line = testing::UniformPoseLine("01", 0x10) + "\r";
   mc.Motion(line, 1);
   EXPECT_EQ(mc.PoseLine.size(), 76u);
   EXPECT_EQ(robot.table.CurrentPos[24], 0x10);
@@ -81,9 +73,10 @@ TEST_F(MotionControlTest, FieldsByPositionOnly) {
     int ch2;
   } cases[] = {
       {"@10A80", 128, 0},  // short: padded fields read 0
-      {FullLine("01", 0xff), 255, 255},
-      {"@01Xff" + FullLine("01", 0x22).substr(6), 255, 0x22},  // letters are not read
-      {"@01A8 B 8", 8, 8},                                     // blanks are skipped
+      {testing::UniformPoseLine("01", 0xff), 255, 255},
+      {"@01Xff" + testing::UniformPoseLine("01", 0x22).substr(6), 255,
+       0x22},               // letters are not read
+      {"@01A8 B 8", 8, 8},  // blanks are skipped
       {"@01AG1B12", 0, 0x12},
   };
   for (auto& c : cases) {
@@ -169,7 +162,7 @@ TEST_F(MotionControlTest, ZeroAndOneMillisecondFrames) {
 TEST_F(MotionControlTest, UnchangedTargetsStillRunTheFrames) {
   frames.clear();
   mc.LastDrawMs = 20;
-  std::string line = FullLine("03", 128);
+  std::string line = testing::UniformPoseLine("03", 128);
   mc.Motion(line, 1);
   EXPECT_EQ(frames, (std::vector<int>{128, 128, 128}));
 }
@@ -223,7 +216,7 @@ TEST_F(MotionControlTest, ShutdownEndsTheFrameLoopAndTheWait) {
     toolkit.now += 1;
     if (++redraws == 25) toolkit.shutdown = true;
   };
-  std::string line = FullLine("FF", 0);  // 4080 ms in 1 ms frames
+  std::string line = testing::UniformPoseLine("FF", 0);  // 4080 ms in 1 ms frames
   mc.Motion(line, 1);
   EXPECT_EQ(redraws, 25);
   EXPECT_FALSE(toolkit.runTimer);

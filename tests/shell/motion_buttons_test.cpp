@@ -12,19 +12,11 @@
 
 #include "common/numtext.h"
 #include "link/motion_file.h"
+#include "support/pose_lines.h"
 #include "support/program_folder.h"
 
 namespace marlu {
 namespace {
-
-std::string MotionLine(const char* time, int value, const char* tail) {
-  std::string line = std::string("@") + time;
-  for (int n = 1; n <= 24; ++n) {
-    line.push_back(ChannelLetter(n));
-    AppendHex2(line, value, true);
-  }
-  return line + tail + "\r\n";
-}
 
 class MotionButtonsTest : public ::testing::Test {
  protected:
@@ -53,7 +45,8 @@ class MotionButtonsTest : public ::testing::Test {
 };
 
 TEST_F(MotionButtonsTest, DropRegistersAndClickPlays) {
-  w.folder.Write("walk.txt", MotionLine("02", 0x40, ",+01!00") + MotionLine("02", 0x50, ",+00!00"));
+  w.folder.Write("walk.txt", testing::UniformPoseLine("02", 0x40, ",+01!00\r\n") +
+                                 testing::UniformPoseLine("02", 0x50, ",+00!00\r\n"));
   std::uint64_t frames = f.Motions().DrawCount;
   Drop(f.RunBtn[0], {"walk.txt"});
   EXPECT_EQ(f.Player().MotionFile()[0], w.folder.File("walk.txt"));
@@ -73,8 +66,8 @@ TEST_F(MotionButtonsTest, EmptyButtonShowsTheMessage) {
 }
 
 TEST_F(MotionButtonsTest, WindowDropPlaysAtOnceAndRegistersNowhere) {
-  w.folder.Write("a.txt", MotionLine("01", 0x30, ",+00!00"));
-  w.folder.Write("b.txt", MotionLine("01", 0x31, ",+00!00"));
+  w.folder.Write("a.txt", testing::UniformPoseLine("01", 0x30, ",+00!00\r\n"));
+  w.folder.Write("b.txt", testing::UniformPoseLine("01", 0x31, ",+00!00\r\n"));
   Drop(&f, {"a.txt", "b.txt"});
   EXPECT_EQ(Pos(3), 0x31) << "both played, in the order of the drag";
   EXPECT_TRUE(f.Player().MotionFile()[0].empty());
@@ -82,8 +75,8 @@ TEST_F(MotionButtonsTest, WindowDropPlaysAtOnceAndRegistersNowhere) {
 }
 
 TEST_F(MotionButtonsTest, SeveralFilesOnAButtonPlayInTurn) {
-  w.folder.Write("a.txt", MotionLine("01", 0x30, ",+00!00"));
-  w.folder.Write("b.txt", MotionLine("01", 0x31, ",+00!00"));
+  w.folder.Write("a.txt", testing::UniformPoseLine("01", 0x30, ",+00!00\r\n"));
+  w.folder.Write("b.txt", testing::UniformPoseLine("01", 0x31, ",+00!00\r\n"));
   Drop(f.RunBtn[1], {"b.txt", "a.txt"});
   EXPECT_EQ(Pos(3), 0x30);
   EXPECT_EQ(f.Player().MotionFile()[1], w.folder.File("a.txt"));
