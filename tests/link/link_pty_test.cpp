@@ -10,7 +10,6 @@
 #include <functional>
 #include <thread>
 
-#include "common/numtext.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"

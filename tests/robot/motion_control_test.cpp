@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "common/numtext.h"
 #include "support/fake_toolkit.h"
 #include "support/pose_lines.h"
 #include "support/recording_surface.h"

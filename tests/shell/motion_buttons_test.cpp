@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include "common/numtext.h"
 #include "link/motion_file.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
