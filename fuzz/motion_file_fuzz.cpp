@@ -1,0 +1,169 @@
+// Motion files as users drop them: any bytes, decoded as the program decodes text files, read into
+// the 256-row table, and every row turned into the pose line that playback hands to Motion, through
+// a channel table with mixed directions and trims.
+//
+// Input layout: bytes 0-2 are the reversed channels (bit n-1 for channel n), byte 3 seeds the
+// trims; the rest is the file.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "link/motion_file.h"
+#include "robot/channel_table.h"
+#include "shell/qt_text_files.h"
+
+namespace {
+
+using marlu::fuzz::HexField;
+using marlu::fuzz::WrittenHex2;
+
+std::uint64_t SplitMix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Trims from none through the usual few units to the whole 16-bit range, where the conversion
+// wraps.
+marlu::ChannelTable MakeTable(std::uint32_t reverseMask, std::uint8_t seed) {
+  marlu::ChannelTable t;
+  for (int n = 1; n <= marlu::kChannels; ++n) {
+    t.Reverse[n] = (reverseMask >> (n - 1)) & 1 ? std::int16_t{-1} : std::int16_t{0};
+    std::uint64_t x = SplitMix(seed * 64u + static_cast<unsigned>(n));
+    int trim = 0;
+    switch (x & 3) {
+      case 0:
+        trim = 0;
+        break;
+      case 1:
+        trim = static_cast<int>((x >> 8) % 17) - 8;
+        break;
+      case 2:
+        trim = static_cast<int>((x >> 8) % 601) - 300;
+        break;
+      default:
+        trim = static_cast<std::int16_t>(static_cast<std::uint16_t>(x >> 8));
+        break;
+    }
+    t.Trim[n] = static_cast<std::int16_t>(trim);
+  }
+  return t;
+}
+
+// Lines end at CR LF, a lone CR or a lone LF; an ending at the very end adds no empty line.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// A step written plainly (sign and at most four digits) has one obvious value; anything else is
+// left to the product's lenient reading. Returns false for the latter.
+bool PlainStep(std::string_view s, int& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (s.size() == i || s.size() - i > 4) return false;
+  value = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    value = value * 10 + (s[i] - '0');
+  }
+  if (negative) value = -value;
+  return true;
+}
+
+// Likewise a stop target of one to three hex digits and nothing else.
+bool PlainStop(std::string_view s, int& value) {
+  if (s.empty() || s.size() > 3) return false;
+  value = 0;
+  for (char c : s) {
+    int d = marlu::fuzz::HexDigitValue(c, true);
+    if (d < 0) d = marlu::fuzz::HexDigitValue(c, false);
+    if (d < 0) return false;
+    value = value * 16 + d;
+  }
+  return true;
+}
+
+void CheckConv(const marlu::ChannelTable& table, const std::string& pose) {
+  std::string line = marlu::ConvMotionLine(table, pose);
+  std::size_t head = std::min<std::size_t>(pose.size(), 3);
+  int k = std::clamp(static_cast<int>(pose.size() / 3) - 1, 0, marlu::kChannels);
+  FUZZ_CHECK(line.size() == head + 3 * static_cast<std::size_t>(k));
+  FUZZ_CHECK(line.compare(0, head, pose, 0, head) == 0);
+  for (int n = 1; n <= k; ++n) {
+    std::size_t at = static_cast<std::size_t>(3 * n);
+    FUZZ_CHECK(line[at] == 'A' + n - 1);
+    int v = HexField(pose, at + 1);
+    int r = table.Reverse[n] != 0 ? 255 : 0;
+    int servo = (v > r ? v - r : r - v) + table.Trim[n];
+    FUZZ_CHECK(WrittenHex2(line, at + 1, true) == (servo & 0xFF));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::uint8_t head[4] = {};
+  std::copy(data, data + std::min<std::size_t>(size, 4), head);
+  std::size_t skip = std::min<std::size_t>(size, 4);
+  marlu::ChannelTable table =
+      MakeTable(head[0] | (head[1] << 8) | (static_cast<std::uint32_t>(head[2]) << 16), head[3]);
+  std::string text = marlu::DecodeTextBytes(marlu::fuzz::AsText(data + skip, size - skip));
+
+  marlu::MotionTable rows = marlu::ReadMotionTable(text);
+  static_assert(std::tuple_size_v<marlu::MotionTable> == 256);
+
+  // The same file read by hand: motion lines from the top, at most 256.
+  std::vector<std::string_view> lines = Lines(text);
+  std::size_t count = 0;
+  for (; count < lines.size() && count < 256; ++count) {
+    std::string_view l = lines[count];
+    if (l.empty() || l[0] != '@' || std::count(l.begin(), l.end(), ',') != 1) break;
+  }
+
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const marlu::MotionRow& row = rows[r];
+    if (r >= count) {
+      FUZZ_CHECK(row.pose.empty() && row.step == 0 && row.stop == 0);
+      continue;
+    }
+    FUZZ_CHECK(!row.pose.empty() && row.pose[0] == '@');
+    FUZZ_CHECK(row.pose.find_first_of("\r\n,") == std::string::npos);
+    std::string_view l = lines[r];
+    std::size_t comma = l.find(',');
+    FUZZ_CHECK(row.pose == l.substr(0, comma));
+    std::string_view rest = l.substr(comma + 1);
+    std::size_t bang = rest.find('!');
+    int step = 0;
+    if (PlainStep(rest.substr(0, bang), step)) FUZZ_CHECK(row.step == step);
+    if (bang == std::string_view::npos) {
+      FUZZ_CHECK(row.stop == 0);
+    } else {
+      std::string_view target = rest.substr(bang + 1);
+      int stop = 0;
+      if (PlainStop(target.substr(0, target.find('!')), stop)) FUZZ_CHECK(row.stop == stop);
+    }
+    CheckConv(table, row.pose);
+  }
+  return 0;
+}
