@@ -24,8 +24,9 @@ void ComLink::ComPump() {
   PumpBusy = true;
   std::uint32_t now = toolkit_.NowMs();
   std::uint32_t since = now - LastLineTime;
-  // The port is looked at once per millisecond at most: within one, a look that found nothing
-  // would find nothing again, and each look costs a system call.
+  // The drawing code looks at the port once per millisecond at most: each look costs a system
+  // call, and input that comes later in the same millisecond waits for the next one. The link
+  // loop, which sleeps after its look, never skips it.
   if (since >= kLineGapMs && (now != lastEmptyPoll_ || !pollWasEmpty_)) {
     std::string received = com_.RecvCom();
     pollWasEmpty_ = received.empty();
@@ -50,6 +51,9 @@ void ComLink::Com_Click(std::string_view comText) {
   if (!com_.OpenCom(port, kBaud, 100)) return;
   if (shown_) shown_(true);
   while (com_.IsComOpen()) {
+    // What woke us may be input that the port took in within the millisecond of the last empty
+    // look; it will not wake us again, so this look must not be skipped.
+    pollWasEmpty_ = false;
     ComPump();
     toolkit_.WaitForEvents(IdleWaitMs());
     if (toolkit_.ShutdownRequested()) {

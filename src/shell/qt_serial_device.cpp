@@ -12,6 +12,11 @@ namespace {
 // Far more failed reads in a row than nested event loops can produce from one arrival.
 constexpr int kMaxStrikes = 100;
 
+// What the port takes in while nobody receives, like a driver's input queue; the rest waits in
+// the cable. Qt would otherwise keep all a fast peer sends while the pump does not look, and the
+// pump drops every queue of 256 bytes or more anyway.
+constexpr qint64 kInputQueueBytes = 4096;
+
 }  // namespace
 
 QtSerialDevice::QtSerialDevice(const std::string& programFolder)
@@ -48,6 +53,7 @@ bool QtSerialDevice::Open(const std::string& comName) {
   if (path.isEmpty()) return false;
   port_.setPortName(path);
   // Qt's open is exclusive: a lock file beside other programs' and TIOCEXCL on the descriptor.
+  port_.setReadBufferSize(kInputQueueBytes);
   const bool opened = port_.open(QIODevice::ReadWrite);
   if (!opened) Close();
   return opened && Usable();
@@ -83,6 +89,9 @@ void QtSerialDevice::Purge() {
   if (!Usable()) return;
   // Both the driver's queues and what Qt has already taken into its own buffers.
   port_.clear(QSerialPort::AllDirections);
+  // Qt stops watching the port while its input queue is full; emptied, it must watch again, or
+  // the next line would not wake a sleeping link.
+  port_.setReadBufferSize(kInputQueueBytes);
 }
 
 bool QtSerialDevice::ClearError(std::int64_t& waiting) {
@@ -183,7 +192,7 @@ void QtSerialDevice::Probe() {
     return;
   }
   // Qt stops watching the port after a resource error; it is alive, so watch it again.
-  port_.setReadBufferSize(0);
+  port_.setReadBufferSize(kInputQueueBytes);
 }
 
 bool QtSerialDevice::Usable() {

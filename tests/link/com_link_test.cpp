@@ -150,6 +150,24 @@ TEST_F(ComLinkTest, LinkLoopRunsUntilTheEndButton) {
   EXPECT_GE(toolkit.waitCount, 3);
 }
 
+TEST_F(ComLinkTest, LinkLoopLooksAfterEveryWake) {
+  // The look before the loop's sleep finds nothing; the line that wakes it comes within the same
+  // millisecond. The port took it in while waking the loop and will not wake it again, so a loop
+  // that did not look now would sleep with the line unanswered.
+  int rounds = 0;
+  std::function<void()> again = [&] {
+    if (++rounds == 1) port->input = "q\n";
+    if (rounds == 2) {
+      link.ComBtn_Click();
+      return;
+    }
+    toolkit.Post(again);
+  };
+  toolkit.Post(again);
+  link.Com_Click("COM3");
+  EXPECT_EQ(lines, (std::vector<std::string>{"q"}));
+}
+
 TEST_F(ComLinkTest, ChoiceIgnoredWhileAMotionRuns) {
   com.CloseCom();
   toolkit.runTimer = true;

@@ -301,6 +301,30 @@ TEST_F(ComPortTest, ArrivingBytesWakeASleepingEventLoop) {
   EXPECT_EQ(com->RecvCom(), "wake\n");
 }
 
+TEST_F(ComPortTest, APeerNobodyReadsIsHeldBackNotBuffered) {
+  auto pty = Plug(3);
+  auto com = MakeCom();
+  ASSERT_TRUE(com->OpenCom(3, 38400, 100));
+  // The peer sends as fast as the cable takes bytes while the program processes events but does
+  // not receive, as in the 80 ms after a reply. The port takes in a bounded amount, like a
+  // driver's queue; then the cable fills and holds the peer back.
+  const std::string chunk(4096, 'x');
+  std::size_t sent = 0;
+  for (int round = 0; round < 4096 && sent < (std::size_t{16} << 20); ++round) {
+    sent += pty->TryWrite(chunk);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_LE(com->ComInQueue(), 4096);
+  EXPECT_LT(sent, std::size_t{1} << 20);
+  // An overflow, dropped whole; afterwards arriving bytes still wake a sleeping event loop.
+  EXPECT_EQ(com->RecvCom(), "");
+  EXPECT_EQ(pty->SlaveQueued(), 0);
+  Arrive(*pty, "next\n");
+  const SleepResult r = SleepInEventLoop([&] { return pty->SlaveQueued() == 0; }, 10000, 1000);
+  EXPECT_TRUE(r.done);
+  EXPECT_EQ(com->RecvCom(), "next\n");
+}
+
 TEST_F(ComPortTest, WriteGivesUpAtTheTimeoutAndDropsTheRest) {
   auto pty = Plug(3);
   auto com = MakeCom();

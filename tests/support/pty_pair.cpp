@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace marlu::testing {
@@ -79,6 +80,12 @@ bool PtyPair::Write(std::string_view bytes) {
   return true;
 }
 
+std::size_t PtyPair::TryWrite(std::string_view bytes) {
+  if (master_ < 0 || bytes.empty()) return 0;
+  ssize_t n = write(master_, bytes.data(), bytes.size());
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 std::string PtyPair::Read(std::size_t count, int waitMs) {
   std::string got;
   if (master_ < 0) return got;
@@ -142,6 +149,15 @@ bool PlaceLink(const std::string& folder, const std::string& name, const std::st
   fs::remove(link, ec);
   fs::create_symlink(target, link, ec);
   return !ec;
+}
+
+long long ResidentBytes() {
+  // statm: total and resident size, in pages.
+  std::ifstream statm("/proc/self/statm");
+  long long size = 0;
+  long long resident = -1;
+  if (!(statm >> size >> resident)) return -1;
+  return resident * sysconf(_SC_PAGESIZE);
 }
 
 }  // namespace marlu::testing

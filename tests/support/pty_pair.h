@@ -27,6 +27,8 @@ class PtyPair {
 
   // Writes all bytes to the master end; false when it cannot within a few seconds.
   bool Write(std::string_view bytes);
+  // Writes what the cable takes at once, without waiting; returns how many bytes that was.
+  std::size_t TryWrite(std::string_view bytes);
   // Reads from the master end until `count` bytes have come or `waitMs` have passed.
   std::string Read(std::size_t count, int waitMs);
   // Reads from the master end until nothing more comes for `quietMs`.
@@ -50,5 +52,8 @@ class PtyPair {
 
 // Makes `folder`/`name` a link to `target`, which need not exist.
 bool PlaceLink(const std::string& folder, const std::string& name, const std::string& target);
+
+// This process's resident memory in bytes (from /proc/self/statm); -1 when it cannot be read.
+long long ResidentBytes();
 
 }  // namespace marlu::testing

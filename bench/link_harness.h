@@ -1,0 +1,184 @@
+#pragma once
+// What the link tools share: the window on a temporary program folder with its link on a
+// pseudo-terminal as COM3, a peer thread that plays the controlling program and reaches into the
+// window's thread only through queued calls, and the small statistics the tools print.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common/numtext.h"
+#include "robot/channel_table.h"
+#include "shell/form1.h"
+#include "support/program_folder.h"
+#include "support/pty_pair.h"
+
+namespace marlu::bench {
+
+using Clock = std::chrono::steady_clock;
+inline constexpr std::size_t kReply = 81;
+
+inline double MsSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+inline void SleepMs(double ms) {
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+// Runs `f` on the window's thread at its next round of event processing and returns the result.
+// A loop that runs in the slot of a posted event does not look at events posted before that slot
+// began until another one is posted: empty calls are posted until ours has run.
+template <class F>
+auto OnGui(QObject* context, F f) {
+  using R = std::invoke_result_t<F>;
+  auto promise = std::make_shared<std::promise<R>>();
+  std::future<R> result = promise->get_future();
+  QMetaObject::invokeMethod(
+      context,
+      [promise, f = std::move(f)]() mutable {
+        if constexpr (std::is_void_v<R>) {
+          f();
+          promise->set_value();
+        } else {
+          promise->set_value(f());
+        }
+      },
+      Qt::QueuedConnection);
+  while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    QMetaObject::invokeMethod(
+        context, [] {}, Qt::QueuedConnection);
+  }
+  return result.get();
+}
+
+// "@" + time + the 24 fields at `value`.
+inline std::string PoseLine(const char* time, int value) {
+  std::string line = std::string("@") + time;
+  for (int n = 1; n <= kChannels; ++n) {
+    line.push_back(ChannelLetter(n));
+    AppendHex2(line, value, true);
+  }
+  return line;
+}
+
+// The reply of a standing robot whose channels all stand at `value`.
+inline std::string IdleReply(int value) {
+  std::string reply;
+  for (int n = 1; n <= kChannels; ++n) {
+    reply.push_back(ChannelLetter(n));
+    AppendHex2(reply, value, false);
+  }
+  return reply + "#808080\r\n";
+}
+
+// Process CPU time of all threads, in seconds.
+inline double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// The process's CPU time over `seconds` of wall time, as a share of one core.
+inline double CpuShareOver(double seconds) {
+  const double c0 = CpuSeconds();
+  const auto t0 = Clock::now();
+  SleepMs(seconds * 1000);
+  return (CpuSeconds() - c0) / (MsSince(t0) / 1000);
+}
+
+struct Figures {
+  double median = 0;
+  double p99 = 0;
+  double max = 0;
+};
+
+inline Figures Summarise(std::vector<double> v) {
+  Figures f;
+  if (v.empty()) return f;
+  std::sort(v.begin(), v.end());
+  f.median = v[v.size() / 2];
+  f.p99 = v[std::min(v.size() - 1, (v.size() * 99 + 99) / 100 - 1)];
+  f.max = v.back();
+  return f;
+}
+
+// The window started on the sample DEF.INI, shown as the program shows it, with a cable whose
+// slave end is COM3 in its folder.
+struct LinkedWindow {
+  testing::StartedWindow w;
+  Form1& f = *w.form;
+  std::unique_ptr<testing::PtyPair> pty;
+
+  bool Ok() const { return w.loaded && pty && pty->Ok(); }
+
+  LinkedWindow() {
+    Replug();
+    f.show();
+    QCoreApplication::processEvents();
+  }
+
+  // A new cable in place of the old one, as COM3.
+  bool Replug() {
+    pty = std::make_unique<testing::PtyPair>();
+    return pty->Ok() && pty->LinkAs(w.folder.Path(), 3);
+  }
+
+  // The user chooses "COM3" in the port list; the link runs in the window's thread until it ends.
+  // A choice while the robot moves is ignored, so the user waits for it to stand. Called from the
+  // peer thread; returns once the port is open (false when it did not open).
+  bool StartLink() {
+    for (int tries = 0; tries < 200; ++tries) {
+      const bool chosen = OnGui(&f, [this] {
+        if (w.toolkit.RunTimerEnabled()) return false;
+        f.Com->setCurrentIndex(2);
+        emit f.Com->activated(2);
+        return true;
+      });
+      if (!chosen) {
+        SleepMs(50);
+        continue;
+      }
+      for (int i = 0; i < 400; ++i) {
+        if (OnGui(&f, [this] { return f.Port().IsComOpen(); })) return true;
+        SleepMs(5);
+      }
+      return false;
+    }
+    return false;
+  }
+
+  // The user presses the end-of-link button. Called from the peer thread.
+  void EndLink() {
+    OnGui(&f, [this] {
+      if (!f.ComBtn->isHidden()) f.ComBtn->click();
+    });
+  }
+
+  // Sends `bytes` and returns what comes back within `waitMs`, up to one reply.
+  std::string Ask(const std::string& bytes, int waitMs = 5000) {
+    if (!pty->Write(bytes)) return {};
+    return pty->Read(kReply, waitMs);
+  }
+
+  // Asks for the status every 100 ms until the robot is idle; returns the last reply.
+  std::string WaitIdle(int maxQueries = 100) {
+    std::string reply;
+    for (int i = 0; i < maxQueries; ++i) {
+      reply = Ask("\n");
+      if (reply.size() == kReply && reply[0] == 'A') break;
+      SleepMs(100);
+    }
+    return reply;
+  }
+};
+
+}  // namespace marlu::bench
