@@ -22,6 +22,7 @@
 #include "common/numtext.h"
 #include "robot/channel_table.h"
 #include "shell/form1.h"
+#include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
 
@@ -62,16 +63,6 @@ auto OnGui(QObject* context, F f) {
         context, [] {}, Qt::QueuedConnection);
   }
   return result.get();
-}
-
-// "@" + time + the 24 fields at `value`.
-inline std::string PoseLine(const char* time, int value) {
-  std::string line = std::string("@") + time;
-  for (int n = 1; n <= kChannels; ++n) {
-    line.push_back(ChannelLetter(n));
-    AppendHex2(line, value, true);
-  }
-  return line;
 }
 
 // The reply of a standing robot whose channels all stand at `value`.

@@ -110,7 +110,7 @@ void Peer(LinkedWindow& lw, const Options& o, Results& r) {
   int target = 0x20;
   auto startMotion = [&] {
     SleepMs(100);
-    lw.Ask(PoseLine("FF", target) + "\r\n");
+    lw.Ask(testing::UniformPoseLine("FF", target) + "\r\n");
     target = target == 0x20 ? 0xE0 : 0x20;
   };
   startMotion();

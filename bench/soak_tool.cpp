@@ -213,7 +213,7 @@ class Soak {
     const int goodBack = back ? ValidLines(2) : 0;
 
     // The peer hangs up in the middle of a motion, while the drawing code pumps.
-    lw_.Ask(PoseLine("60", 0x30) + "\r\n");
+    lw_.Ask(testing::UniformPoseLine("60", 0x30) + "\r\n");
     SleepMs(200);
     lw_.pty->HangUp();
     SleepMs(2000);
@@ -266,7 +266,7 @@ class Soak {
     for (int i = 0; i < n; ++i) {
       const int v = 0x10 + (i * 37 + n) % 0xE0;
       SleepMs(100);
-      const std::string accepted = lw_.Ask(PoseLine("08", v) + "\r\n");
+      const std::string accepted = lw_.Ask(testing::UniformPoseLine("08", v) + "\r\n");
       const std::string before = idle_;
       SleepMs(200);
       idle_ = lw_.WaitIdle();

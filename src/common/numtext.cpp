@@ -125,8 +125,6 @@ int ReadHexField(std::string_view text, std::size_t pos) {
   return value;
 }
 
-double RoundHalfEven(double v) { return std::nearbyint(v); }
-
 std::int16_t ToInt16(double v) {
   if (std::isnan(v)) return 0;
   double r = std::nearbyint(v);

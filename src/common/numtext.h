@@ -22,10 +22,8 @@ std::int64_t ReadHex(std::string_view text);
 // past the end of `text` count as absent.
 int ReadHexField(std::string_view text, std::size_t pos);
 
-// Nearest integer, halves to the even neighbour (the default rounding mode).
-double RoundHalfEven(double v);
-
-// Rounded half to even and clamped into the 16-bit or 32-bit range; NaN gives 0.
+// Rounded to the nearest integer, halves to the even neighbour (the default rounding mode), and
+// clamped into the 16-bit or 32-bit range; NaN gives 0.
 std::int16_t ToInt16(double v);
 std::int32_t ToInt32(double v);
 

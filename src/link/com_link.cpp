@@ -50,6 +50,8 @@ void ComLink::Com_Click(std::string_view comText) {
   auto port = static_cast<std::int16_t>(last >= '0' && last <= '9' ? last - '0' : 0);
   if (!com_.OpenCom(port, kBaud, 100)) return;
   if (shown_) shown_(true);
+  bool outerLoop = inLoop_;
+  inLoop_ = true;
   while (com_.IsComOpen()) {
     // What woke us may be input that the port took in within the millisecond of the last empty
     // look; it will not wake us again, so this look must not be skipped.
@@ -62,6 +64,7 @@ void ComLink::Com_Click(std::string_view comText) {
       break;
     }
   }
+  inLoop_ = outerLoop;
 }
 
 void ComLink::ComBtn_Click() {

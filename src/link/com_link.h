@@ -37,6 +37,9 @@ class ComLink {
   // Ends the link.
   void ComBtn_Click();
 
+  // Whether Com_Click is inside its link loop.
+  bool LinkLoopRunning() const { return inLoop_; }
+
   // How long the link loop may sleep before the pump must look again: until the read gate opens
   // when it is closed, otherwise until a port or window event wakes it (bounded).
   std::uint32_t IdleWaitMs();
@@ -48,6 +51,7 @@ class ComLink {
   LinkShownFn shown_;
   std::uint32_t lastEmptyPoll_ = 0;
   bool pollWasEmpty_ = false;
+  bool inLoop_ = false;
 };
 
 }  // namespace marlu

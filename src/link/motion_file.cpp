@@ -3,25 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "common/numtext.h"
+#include "common/text_lines.h"
 
 namespace marlu {
 namespace {
-
-// The next line of `text` from `pos`, without its end; `pos` moves past the end. A lone LF ends a
-// line as well, so files saved by editors that write LF line ends play too.
-std::string_view NextLine(std::string_view text, std::size_t& pos) {
-  std::size_t start = pos;
-  std::size_t end = text.find_first_of("\r\n", start);
-  if (end == std::string_view::npos) {
-    pos = text.size();
-    return text.substr(start);
-  }
-  pos = end + 1;
-  if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-  return text.substr(start, end - start);
-}
 
 MotionRow ReadRow(std::string_view line, std::size_t comma) {
   MotionRow row;
@@ -43,12 +31,15 @@ MotionRow ReadRow(std::string_view line, std::size_t comma) {
 
 MotionTable ReadMotionTable(std::string_view text) {
   MotionTable table;
-  std::size_t pos = 0;
-  for (int r = 0; r < kMotionRows && pos < text.size(); ++r) {
-    std::string_view line = NextLine(text, pos);
+  // A lone LF ends a line as well as CR LF and a lone CR, so files saved by editors that write LF
+  // line ends play too.
+  std::vector<std::string_view> lines = SplitLines(text);
+  std::size_t count = std::min<std::size_t>(lines.size(), kMotionRows);
+  for (std::size_t r = 0; r < count; ++r) {
+    std::string_view line = lines[r];
     if (line.empty() || line.front() != '@') break;
     if (std::count(line.begin(), line.end(), ',') != 1) break;
-    table[static_cast<std::size_t>(r)] = ReadRow(line, line.find(','));
+    table[r] = ReadRow(line, line.find(','));
   }
   return table;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/toolkit.h"
@@ -16,6 +17,8 @@ inline constexpr std::size_t kPoseLineLength = 75;
 
 class MotionControl {
  public:
+  using MotionFn = std::function<std::string(std::string& line, std::int16_t mode)>;
+
   MotionControl(ToolkitServices& toolkit, Sys3D& sys, KestanM& robot);
 
   // The last accepted pose line; the frame loop reads it.

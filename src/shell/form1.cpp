@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -36,9 +37,7 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-void DropButton::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
+void DropButton::dragEnterEvent(QDragEnterEvent* event) { AcceptLocalFiles(event); }
 
 void DropButton::dropEvent(QDropEvent* event) {
   QStringList paths = LocalPaths(event->mimeData());
@@ -47,8 +46,10 @@ void DropButton::dropEvent(QDropEvent* event) {
 }
 
 void PanelBox::mousePressEvent(QMouseEvent* event) {
-  // Presses on the panel's controls never get here; only its free surface does.
-  if (event->button() == Qt::LeftButton) emit clicked();
+  // Labels let presses through to the panel; only its free surface counts.
+  if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr) {
+    emit clicked();
+  }
   QGroupBox::mousePressEvent(event);
 }
 
@@ -58,14 +59,8 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
       sys_(toolkit, surface_),
       motion_(toolkit, sys_, robot_),
       com_(std::make_unique<QtSerialDevice>(programFolder)),
-      link_(
-          toolkit, com_,
-          [this](std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); },
-          [this](bool open) { ShowLink(open); }),
-      player_(
-          toolkit, files_, robot_.table,
-          [this](std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); },
-          [this] { return HScroll2->value(); }) {
+      link_(toolkit, com_, MotionEntry(), [this](bool open) { ShowLink(open); }),
+      player_(toolkit, files_, robot_.table, MotionEntry(), [this] { return HScroll2->value(); }) {
   setWindowTitle(QString::fromUtf8(kProgramTitle));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAcceptDrops(true);
@@ -74,7 +69,6 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   pal.setColor(QPalette::WindowText, Qt::white);
   setPalette(pal);
   resize(722, 578);
-  surface_.Resize(QSize(722, 578));
   surface_.SetRefreshCallback([this] { update(); });
   sys_.SetPump([this] { link_.ComPump(); });
   BuildPanel();
@@ -194,7 +188,12 @@ void Form1::Connect() {
   // The link runs until it ends; it starts once the list has closed.
   connect(
       Com, &QComboBox::activated, this,
-      [this](int index) { link_.Com_Click(Com->itemText(index).toStdString()); },
+      [this](int index) {
+        // Wheel steps or arrow keys on the closed list can queue several choices; the first one
+        // opens the link and hides the list, the rest were made before that and are dropped.
+        if (link_.LinkLoopRunning()) return;
+        link_.Com_Click(Com->itemText(index).toStdString());
+      },
       Qt::QueuedConnection);
   connect(ComBtn, &QPushButton::clicked, this, [this] { link_.ComBtn_Click(); });
 }
@@ -206,8 +205,21 @@ void Form1::ShowLink(bool open) {
 
 void Form1::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Qt::black);
-  p.drawImage(0, 0, surface_.Image());
+  const QImage& image = surface_.Image();
+  p.drawImage(0, 0, image);
+  // The picture follows the window's size; only a window smaller than 1 pixel leaves a rest.
+  if (image.width() < width()) p.fillRect(image.width(), 0, width(), height(), Qt::black);
+  if (image.height() < height()) p.fillRect(0, image.height(), width(), height(), Qt::black);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window frame's size is often known only once the window is up: lay out again then.
+  QTimer::singleShot(0, this, [this] { Form_Resize(); });
+}
+
+MotionControl::MotionFn Form1::MotionEntry() {
+  return [this](std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); };
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
@@ -222,9 +234,7 @@ void Form1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
+void Form1::dragEnterEvent(QDragEnterEvent* event) { AcceptLocalFiles(event); }
 
 void Form1::dropEvent(QDropEvent* event) {
   QStringList paths = LocalPaths(event->mimeData());

@@ -107,6 +107,7 @@ class Form1 : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -114,6 +115,8 @@ class Form1 : public QWidget {
   void BuildPanel();
   void Connect();
   void ShowLink(bool open);
+  // Motion, as the link and the player call it.
+  MotionControl::MotionFn MotionEntry();
 
   QtToolkit& toolkit_;
   QtTextFiles files_;

@@ -18,6 +18,12 @@ inline QStringList LocalPaths(const QMimeData* mime) {
   return paths;
 }
 
+// Takes a drag that brings local files.
+template <typename DragEvent>
+void AcceptLocalFiles(DragEvent* event) {
+  if (!LocalPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
 inline std::vector<std::string> ToUtf8(const QStringList& list) {
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(list.size()));

@@ -38,7 +38,9 @@ void QtToolkit::ShowMessage(std::string_view text) {
   box.exec();
 }
 
-void QtToolkit::EndProgram() { std::exit(EXIT_FAILURE); }
+// At once: no closing handlers, no destructors of the window and the application that are still
+// on the stack.
+void QtToolkit::EndProgram() { std::_Exit(EXIT_FAILURE); }
 
 bool QtToolkit::RunTimerEnabled() const { return runTimer_.isActive(); }
 

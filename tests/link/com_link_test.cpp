@@ -135,6 +135,7 @@ TEST_F(ComLinkTest, LinkLoopRunsUntilTheEndButton) {
   int rounds = 0;
   std::function<void()> again = [&] {
     toolkit.now += 1;
+    EXPECT_TRUE(link.LinkLoopRunning());
     if (++rounds == 1) port->input = "hello\n";  // opening purged what waited before
     if (rounds == 3) {
       link.ComBtn_Click();
@@ -145,6 +146,7 @@ TEST_F(ComLinkTest, LinkLoopRunsUntilTheEndButton) {
   toolkit.Post(again);
   link.Com_Click("COM3");
   EXPECT_FALSE(com.IsComOpen());
+  EXPECT_FALSE(link.LinkLoopRunning());
   EXPECT_EQ(shown, (std::vector<bool>{true, false}));
   EXPECT_EQ(lines, (std::vector<std::string>{"hello"}));
   EXPECT_GE(toolkit.waitCount, 3);

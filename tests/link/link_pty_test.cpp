@@ -76,7 +76,8 @@ class LinkPtyTest : public ::testing::Test {
       wasOpen = open;
       if (peerDone || endRequests > handled) {
         handled = endRequests;
-        if (f.ComBtn->isVisible() || !f.ComBtn->isHidden()) f.ComBtn->click();
+        if (!f.ComBtn->isHidden()) f.ComBtn->click();
+        wasOpen = false;  // a new link may open before the next look
       }
     });
     poll.start(5);
@@ -157,7 +158,8 @@ TEST_F(LinkPtyTest, EndButtonClosesThePortAndShowsTheList) {
 }
 
 TEST_F(LinkPtyTest, MissingPortAndChoiceDuringAMotion) {
-  f.Link().Com_Click("COM7");  // no COM7 in the folder and no /dev/ttyS6 to be had
+  ASSERT_TRUE(testing::PlaceLink(w.folder.Path(), "COM7", w.folder.File("no-such-device")));
+  f.Link().Com_Click("COM7");  // a link to a device that is not there
   EXPECT_FALSE(f.Port().IsComOpen());
   EXPECT_FALSE(f.Com->isHidden());
   EXPECT_TRUE(w.toolkit.messages.empty());

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <utility>
+#include <vector>
 
 #include "link/pose_file.h"
 #include "shell/qt_text_files.h"
@@ -27,8 +29,14 @@ class PoseSaveFaultsTest : public ::testing::Test {
   ChannelTable table;
   const std::string old = "@30A01,+00!00\r\n";
 
+  // Undone whatever the test's outcome, so no immutable folder or mount is left behind.
+  std::vector<std::pair<QString, QStringList>> cleanup;
+
   void SetUp() override {
     for (int n = 1; n <= 24; ++n) table.CurrentPos[n] = 128;
+  }
+  void TearDown() override {
+    for (const auto& [program, args] : cleanup) RunTool(program, args);
   }
 
   void ExpectFailedAndUntouched(const QString& dir) {
@@ -48,8 +56,8 @@ TEST_F(PoseSaveFaultsTest, ReadOnlyFolder) {
   QString dir = folder.dir.path();
   folder.Write("pose.txt", old);
   if (!RunTool("chattr", {"+i", dir})) GTEST_SKIP() << "cannot make a folder read-only here";
+  cleanup.push_back({"chattr", {"-i", dir}});
   ExpectFailedAndUntouched(dir);
-  RunTool("chattr", {"-i", dir});
 }
 
 TEST_F(PoseSaveFaultsTest, FullFolder) {
@@ -58,6 +66,7 @@ TEST_F(PoseSaveFaultsTest, FullFolder) {
   if (!RunTool("mount", {"-t", "tmpfs", "-o", "size=8k", "tmpfs", dir})) {
     GTEST_SKIP() << "cannot mount a small file system here";
   }
+  cleanup.push_back({"umount", {dir}});
   {
     QFile f(dir + "/pose.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -66,7 +75,6 @@ TEST_F(PoseSaveFaultsTest, FullFolder) {
   // Fill what is left (dd ends with "no space left", as it should).
   RunTool("dd", {"if=/dev/zero", "of=" + dir + "/filler", "bs=1k", "count=64"});
   ExpectFailedAndUntouched(dir);
-  RunTool("umount", {dir});
 }
 
 }  // namespace

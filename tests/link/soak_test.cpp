@@ -23,6 +23,7 @@
 
 #include "common/numtext.h"
 #include "link/line_framing.h"
+#include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
 
@@ -32,15 +33,6 @@ namespace {
 constexpr std::size_t kReply = 81;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string PoseLine(const char* time, int value) {
-  std::string line = std::string("@") + time;
-  for (int n = 1; n <= kChannels; ++n) {
-    line.push_back(ChannelLetter(n));
-    AppendHex2(line, value, true);
-  }
-  return line;
-}
 
 // The reply of the robot with every channel at `value`, standing or moving.
 std::string Reply(int value, bool moving) {
@@ -230,7 +222,7 @@ TEST_F(SoakTest, RandomBytesThenValidLinesAreAnsweredRight) {
     afterJunk = WaitIdle();
     for (int v : {0x10, 0x9a, 0xef}) {
       SleepMs(100);
-      accepted.push_back(Ask(PoseLine("08", v) + "\r\n"));
+      accepted.push_back(Ask(testing::UniformPoseLine("08", v) + "\r\n"));
       ended.push_back(WaitIdle());
     }
   });
@@ -274,7 +266,7 @@ TEST_F(SoakTest, PeerHangsUpAndComesBackOnANewCable) {
 
     // This time the peer goes away in the middle of a motion, while the drawing code pumps.
     SleepMs(100);
-    Ask(PoseLine("20", 0x44) + "\r\n");  // 512 ms
+    Ask(testing::UniformPoseLine("20", 0x44) + "\r\n");  // 512 ms
     pty->HangUp();
     pty = std::make_unique<testing::PtyPair>();
     pty->LinkAs(w.folder.Path(), 3);

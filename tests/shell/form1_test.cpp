@@ -191,7 +191,9 @@ TEST_F(Form1Test, PanelClickTogglesFillModeButControlsDoNot) {
   EXPECT_FALSE(f.Surface().FillSolid());
   EXPECT_GT(f.Motions().DrawCount, frames);
   QTest::mouseClick(f.Btn[4], Qt::LeftButton);
-  EXPECT_FALSE(f.Surface().FillSolid());
+  QTest::mouseClick(f.Label1[0], Qt::LeftButton);
+  QTest::mouseClick(f.Label3, Qt::LeftButton);
+  EXPECT_FALSE(f.Surface().FillSolid()) << "clicks on controls, labels included, do not count";
   QTest::mouseClick(f.CtrlBox, Qt::LeftButton, {}, QPoint(85, 300));
   EXPECT_TRUE(f.Surface().FillSolid());
 }

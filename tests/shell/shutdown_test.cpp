@@ -15,6 +15,7 @@
 #include "common/numtext.h"
 #include "link/robot_com2.h"
 #include "shell/qt_serial_device.h"
+#include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
 
@@ -23,21 +24,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "@" + time + the 24 fields at `value`, as sent on the link (servo positions).
-std::string PoseText(const char* time, int value) {
-  std::string line = std::string("@") + time;
-  for (int n = 1; n <= kChannels; ++n) {
-    line.push_back(ChannelLetter(n));
-    AppendHex2(line, value, true);
-  }
-  return line;
-}
-
 // Rows 0 to 2 of 32 ms each; row 2 steps back to row 1 and no row has a stop target, so neither
 // the repeat count nor the stop button ends it.
 std::string EndlessMotionFile() {
-  return PoseText("02", 0x40) + ",+01!00\r\n" + PoseText("02", 0xC0) + ",+01!00\r\n" +
-         PoseText("02", 0x60) + ",-01!00\r\n";
+  return testing::UniformPoseLine("02", 0x40) + ",+01!00\r\n" +
+         testing::UniformPoseLine("02", 0xC0) + ",+01!00\r\n" +
+         testing::UniformPoseLine("02", 0x60) + ",-01!00\r\n";
 }
 
 class ShutdownTest : public ::testing::Test {
@@ -87,7 +79,7 @@ class ShutdownTest : public ::testing::Test {
 };
 
 TEST_F(ShutdownTest, DuringTheFrameLoopOfAMotion) {
-  std::string line = PoseText("FF", 0x10);  // 4080 ms of drawing
+  std::string line = testing::UniformPoseLine("FF", 0x10);  // 4080 ms of drawing
   f.Motion(line, 0);
   ASSERT_TRUE(w.toolkit.RunTimerEnabled());
   const std::uint64_t drawsBefore = f.Motions().DrawCount;
@@ -105,7 +97,7 @@ TEST_F(ShutdownTest, DuringTheFrameLoopOfAMotion) {
 }
 
 TEST_F(ShutdownTest, DuringMotionsWait) {
-  std::string line = PoseText("FF", 0x10);
+  std::string line = testing::UniformPoseLine("FF", 0x10);
   const std::uint64_t drawsBefore = f.Motions().DrawCount;
   CloseWhen([&] { return f.Motions().DrawCount > drawsBefore + 2; });
   const std::string reply = f.Motion(line, 1);
@@ -129,7 +121,8 @@ TEST_F(ShutdownTest, DuringAnEndlessPlayback) {
 
 TEST_F(ShutdownTest, DuringAWindowDropTheRemainingFilesArePlayedNoMore) {
   const std::string loop = WriteMotionFile("loop.txt", EndlessMotionFile());
-  const std::string next = WriteMotionFile("next.txt", PoseText("02", 0x33) + ",+00!00\r\n");
+  const std::string next =
+      WriteMotionFile("next.txt", testing::UniformPoseLine("02", 0x33) + ",+00!00\r\n");
   CloseWhen([&] { return f.Player().StopFlag(); });
   f.Player().Form_OLEDragDrop({loop, next});
   Returned("window drop of two files");
