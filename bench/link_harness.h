@@ -22,11 +22,14 @@
 #include "common/numtext.h"
 #include "robot/channel_table.h"
 #include "shell/form1.h"
+#include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
 
 namespace marlu::bench {
+
+using testing::OnGui;
 
 using Clock = std::chrono::steady_clock;
 inline constexpr std::size_t kReply = 81;
@@ -37,32 +40,6 @@ inline double MsSince(Clock::time_point t0) {
 
 inline void SleepMs(double ms) {
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
-}
-
-// Runs `f` on the window's thread at its next round of event processing and returns the result.
-// A loop that runs in the slot of a posted event does not look at events posted before that slot
-// began until another one is posted: empty calls are posted until ours has run.
-template <class F>
-auto OnGui(QObject* context, F f) {
-  using R = std::invoke_result_t<F>;
-  auto promise = std::make_shared<std::promise<R>>();
-  std::future<R> result = promise->get_future();
-  QMetaObject::invokeMethod(
-      context,
-      [promise, f = std::move(f)]() mutable {
-        if constexpr (std::is_void_v<R>) {
-          f();
-          promise->set_value();
-        } else {
-          promise->set_value(f());
-        }
-      },
-      Qt::QueuedConnection);
-  while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-    QMetaObject::invokeMethod(
-        context, [] {}, Qt::QueuedConnection);
-  }
-  return result.get();
 }
 
 // The reply of a standing robot whose channels all stand at `value`.
