@@ -89,7 +89,7 @@ void BM_DrawObj(benchmark::State& state) {
   RobotCom2 com(std::make_unique<QtSerialDevice>("."));
   ComLink link(
       toolkit, com, [&](std::string& l, std::int16_t m) { return motion.Motion(l, m); }, nullptr);
-  sys.SetPump([&link] { link.ComPump(); });
+  sys.SetPump([&link] { link.ComPumpFromDrawing(); });
   StartUp(sys);
   for (int n = 1; n <= 24; ++n) robot.table.NeutralPos[n] = robot.table.CurrentPos[n] = 128;
   for (auto _ : state) {

@@ -52,10 +52,10 @@ FrameFigures MeasureFrames(Form1& f, int frames) {
   r.lastDrawMs = Summarise(lastMs).median;
   f.Engine().SetPump([&f, &r] {
     ++r.pumpCalls;
-    f.Link().ComPump();
+    f.Link().ComPumpFromDrawing();
   });
   f.DrawObj();
-  f.Engine().SetPump([&f] { f.Link().ComPump(); });
+  f.Engine().SetPump([&f] { f.Link().ComPumpFromDrawing(); });
   return r;
 }
 

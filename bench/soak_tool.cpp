@@ -154,7 +154,7 @@ struct BufferWatch {
   void Start(Form1& f) {
     max = 0;
     f.Engine().SetPump([this, &f] {
-      f.Link().ComPump();
+      f.Link().ComPumpFromDrawing();
       max = std::max(max, f.Link().RecvBuf.size());
     });
     round = QObject::connect(QAbstractEventDispatcher::instance(),
@@ -162,7 +162,7 @@ struct BufferWatch {
                              [this, &f] { max = std::max(max, f.Link().RecvBuf.size()); });
   }
   void Stop(Form1& f) {
-    f.Engine().SetPump([&f] { f.Link().ComPump(); });
+    f.Engine().SetPump([&f] { f.Link().ComPumpFromDrawing(); });
     QObject::disconnect(round);
   }
 };

@@ -32,6 +32,16 @@ class ComLink {
   // complete line. Returns at once when called inside itself.
   void ComPump();
 
+  // The drawing code's call: it comes some 20,000 times a frame, so only every
+  // kDrawCallsPerPump-th goes on to ComPump (each reads the clock). The calls come a few
+  // nanoseconds apart, so the pump's timing does not change.
+  void ComPumpFromDrawing() {
+    if (++drawCalls_ < kDrawCallsPerPump) return;
+    drawCalls_ = 0;
+    ComPump();
+  }
+  static constexpr int kDrawCallsPerPump = 32;
+
   // A port chosen in the list ("COM3"): opens it and runs the link until it ends.
   void Com_Click(std::string_view comText);
   // Ends the link.
@@ -52,6 +62,7 @@ class ComLink {
   std::uint32_t lastEmptyPoll_ = 0;
   bool pollWasEmpty_ = false;
   bool inLoop_ = false;
+  int drawCalls_ = 0;
 };
 
 }  // namespace marlu

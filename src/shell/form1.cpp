@@ -70,7 +70,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   setPalette(pal);
   resize(722, 578);
   surface_.SetRefreshCallback([this] { update(); });
-  sys_.SetPump([this] { link_.ComPump(); });
+  sys_.SetPump([this] { link_.ComPumpFromDrawing(); });
   BuildPanel();
   Connect();
 }

@@ -100,6 +100,19 @@ TEST_F(ComLinkTest, GateSurvivesTheClockWrapping) {
   EXPECT_EQ(lines.size(), 1u);
 }
 
+TEST_F(ComLinkTest, DrawingReachesThePumpEvery32ndCall) {
+  int reads = port->reads;
+  for (int i = 0; i < ComLink::kDrawCallsPerPump * 4; ++i) {
+    toolkit.now += 1;  // a fresh millisecond each time, so no look is skipped for that
+    link.ComPumpFromDrawing();
+  }
+  EXPECT_EQ(port->reads - reads, 4);
+  port->input = "drawn\n";
+  toolkit.now += 1;
+  for (int i = 0; i < ComLink::kDrawCallsPerPump; ++i) link.ComPumpFromDrawing();
+  EXPECT_EQ(lines, (std::vector<std::string>{"drawn"}));
+}
+
 TEST_F(ComLinkTest, PumpDoesNotRunInsideItself) {
   int nested = 0;
   duringMotion = [&] {

@@ -63,7 +63,7 @@ class SoakTest : public ::testing::Test {
     ASSERT_TRUE(pty->Ok());
     ASSERT_TRUE(pty->LinkAs(w.folder.Path(), 3));
     f.Engine().SetPump([this] {
-      f.Link().ComPump();
+      f.Link().ComPumpFromDrawing();
       Watch();
     });
     // The link loop pumps, then sleeps: this runs right between the two.
