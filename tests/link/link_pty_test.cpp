@@ -127,7 +127,7 @@ TEST_F(LinkPtyTest, LineDuringAMotionIsAnsweredNotExecuted) {
   std::vector<std::string> r;
   Run([&] {
     r.push_back(Ask(testing::UniformPoseLine("10", 0x20) + "\n"));  // 256 ms
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Sent at once: the pump takes it 80 ms after the first reply, well inside the motion.
     r.push_back(Ask(testing::UniformPoseLine("01", 0x60) + "\n"));
     r.push_back(WaitIdle());
   });

@@ -148,13 +148,22 @@ TEST_F(PanelTest, TypedTextSelectsNoChannel) {
 
 TEST_F(PanelTest, ChangeDuringAMotionLastsOneFrame) {
   Select(0);
-  std::string line = "@10A00";  // 256 ms to 0
+  std::string line = "@10A00";  // 256 ms of drawing to 0
   std::vector<int> seen;
-  QTimer::singleShot(60, &f, [&] {
-    f.HScroll1->setValue(250);
-    seen.push_back(f.Robot().table.CurrentPos[1]);
-    QTimer::singleShot(30, &f, [&] { seen.push_back(f.Robot().table.CurrentPos[1]); });
+  std::uint64_t changedAt = 0;
+  // Looks at the motion between its frames (the frame loop processes events there).
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    std::uint64_t frames = Frames();
+    if (seen.empty() && w.toolkit.RunTimerEnabled() && f.Robot().table.CurrentPos[1] < 0x80) {
+      f.HScroll1->setValue(250);  // the user moves channel 1 mid-motion; this redraws once
+      seen.push_back(f.Robot().table.CurrentPos[1]);
+      changedAt = Frames();
+    } else if (seen.size() == 1 && frames >= changedAt + 1) {
+      seen.push_back(f.Robot().table.CurrentPos[1]);  // the next frame has been computed
+    }
   });
+  watch.start(0);
   f.Motion(line, 1);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], 250);
