@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_lines.h"
 #include "fuzz_check.h"
 #include "robot/channel_table.h"
 #include "shell/def_ini.h"
@@ -17,23 +18,6 @@ namespace {
 using marlu::fuzz::HexDigitValue;
 using marlu::fuzz::IsUtf8;
 using marlu::fuzz::WrittenHex2;
-
-// Lines end at CR LF, a lone CR or a lone LF; a last line without an ending still counts.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -97,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<marlu::DefIni> ini = marlu::ParseDefIni(text, table, error);
 
   // Usable exactly when there are 3 header lines and 24 channel lines of at least 4 fields.
-  std::vector<std::string_view> lines = Lines(text);
+  std::vector<std::string_view> lines = marlu::SplitLines(text);
   bool usable = lines.size() >= 27;
   for (std::size_t i = 3; usable && i < 27; ++i) usable = Fields(lines[i]).size() >= 4;
   FUZZ_CHECK(ini.has_value() == usable);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_lines.h"
 #include "fuzz_check.h"
 #include "link/motion_file.h"
 #include "robot/channel_table.h"
@@ -53,23 +54,6 @@ marlu::ChannelTable MakeTable(std::uint32_t reverseMask, std::uint8_t seed) {
     t.Trim[n] = static_cast<std::int16_t>(trim);
   }
   return t;
-}
-
-// Lines end at CR LF, a lone CR or a lone LF; an ending at the very end adds no empty line.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
 }
 
 // A step written plainly (sign and at most four digits) has one obvious value; anything else is
@@ -134,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static_assert(std::tuple_size_v<marlu::MotionTable> == 256);
 
   // The same file read by hand: motion lines from the top, at most 256.
-  std::vector<std::string_view> lines = Lines(text);
+  std::vector<std::string_view> lines = marlu::SplitLines(text);
   std::size_t count = 0;
   for (; count < lines.size() && count < 256; ++count) {
     std::string_view l = lines[count];

@@ -109,7 +109,7 @@ void Sys3D::AngleTrig::Update(float degrees) {
   valid = true;
 }
 
-ScreenPoint Sys3D::ProjectPoint(Point3D p, float& depth) const {
+Point3D Sys3D::ToView(Point3D p) const {
   tilt_.Update(ViewTilt);
   turn_.Update(ViewTurn);
   // Tilt: y turns towards z.
@@ -118,6 +118,14 @@ ScreenPoint Sys3D::ProjectPoint(Point3D p, float& depth) const {
   // Turn: x turns towards z.
   const float x2 = Single(double{p.X} * turn_.c - double{z1} * turn_.s);
   const float z2 = Single(double{p.X} * turn_.s + double{z1} * turn_.c);
+  return Point3D{x2, y1, z2};
+}
+
+ScreenPoint Sys3D::ProjectPoint(Point3D p, float& depth) const {
+  const Point3D v = ToView(p);
+  const float x2 = v.X;
+  const float y1 = v.Y;
+  const float z2 = v.Z;
   depth = z2;
 
   // Linear depth scaling, down to nothing at the view distance. Without a positive distance
@@ -148,13 +156,7 @@ Point3D Sys3D::FaceNormal(Point3D p0, Point3D p1, Point3D p2) {
 double Sys3D::LightFactor(Point3D l, Point3D n) const {
   if (LightFollowsView) {
     // Turn the normal as the view turns points; the light stays with the viewer.
-    tilt_.Update(ViewTilt);
-    turn_.Update(ViewTurn);
-    const float y1 = Single(double{n.Y} * tilt_.c - double{n.Z} * tilt_.s);
-    const float z1 = Single(double{n.Y} * tilt_.s + double{n.Z} * tilt_.c);
-    const float x2 = Single(double{n.X} * turn_.c - double{z1} * turn_.s);
-    const float z2 = Single(double{n.X} * turn_.s + double{z1} * turn_.c);
-    n = Point3D{x2, y1, z2};
+    n = ToView(n);
   } else {
     n.Z = -n.Z;
   }

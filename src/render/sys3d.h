@@ -79,6 +79,8 @@ class Sys3D {
   void AddBox(float x1, float y1, float z1, float x2, float y2, float z2);
 
  private:
+  // Tilt, then turn: world or direction to view coordinates, each step stored as singles.
+  Point3D ToView(Point3D p) const;
   // A rotation text read once per SetPlacement: each turn's letter and cosine and sine.
   struct Turn {
     char axis;

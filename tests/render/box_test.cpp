@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/engine_fixture.h"
+#include "shell/view_controls.h"
 
 namespace marlu::testing {
 namespace {
@@ -87,14 +88,8 @@ TEST_F(BoxTest, FirstTriangleAndItsNormal) {
 
 TEST_F(BoxTest, SameAsAddingItsTrianglesOneByOne) {
   // The start-up view and light, and a placement that turns about all three axes.
-  sys.LightDir = {-5, -1, 5};
-  sys.Init3D();
-  sys.ViewDistance = 10000;
-  sys.Zoom = 0.3f;
-  sys.Ambient = 0.05f;
-  sys.ViewTilt = 270;
+  StartEngine(sys);
   sys.ViewTurn = 33;
-  sys.LightFollowsView = true;
   sys.CenterX = 365;
   sys.CenterY = 302;
   sys.SetColor(255, 255, 100);
