@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "common/toolkit.h"
+#include "endpoints/qt_serial_device.h"
 #include "link/com_link.h"
+#include "platform/qt_surface.h"
+#include "platform/qt_toolkit.h"
 #include "render/sys3d.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
-#include "shell/qt_serial_device.h"
-#include "shell/qt_surface.h"
-#include "shell/qt_toolkit.h"
 #include "shell/view_controls.h"
 
 namespace marlu {

@@ -9,9 +9,9 @@
 
 #include "common/text_lines.h"
 #include "fuzz_check.h"
+#include "platform/qt_text_files.h"
 #include "robot/channel_table.h"
 #include "shell/def_ini.h"
-#include "shell/qt_text_files.h"
 
 namespace {
 

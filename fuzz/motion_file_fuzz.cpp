@@ -14,8 +14,8 @@
 #include "common/text_lines.h"
 #include "fuzz_check.h"
 #include "link/motion_file.h"
+#include "platform/qt_text_files.h"
 #include "robot/channel_table.h"
-#include "shell/qt_text_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
+#include "platform/qt_toolkit.h"
 #include "shell/form1.h"
-#include "shell/qt_toolkit.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -1,6 +1,6 @@
 #pragma once
-// What the core needs of the window toolkit. Implemented once for Qt (shell/qt_toolkit.h) and once
-// as a deterministic fake for the tests (tests/support/fake_toolkit.h).
+// What the core needs of the window toolkit. Implemented once for Qt (platform/qt_toolkit.h) and
+// once as a deterministic fake for the tests (tests/support/fake_toolkit.h).
 
 #include <cstdint>
 #include <string_view>

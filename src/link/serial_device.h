@@ -1,7 +1,7 @@
 #pragma once
 // One serial port, as the port module needs it. Each call mirrors one step of opening, using and
 // closing a port, so the module can name the step that failed. Implemented with Qt Serial Port in
-// shell/qt_serial_device.h.
+// endpoints/qt_serial_device.h.
 
 #include <cstdint>
 #include <string>

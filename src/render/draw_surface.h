@@ -1,6 +1,6 @@
 #pragma once
-// Where the engine's pixels go: the window's persistent image in the program (shell/qt_surface.h),
-// a recording surface in the tests.
+// Where the engine's pixels go: the window's persistent image in the program
+// (platform/qt_surface.h), a recording surface in the tests.
 
 #include <cstdint>
 

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "shell/qt_drop.h"
-#include "shell/qt_serial_device.h"
+#include "endpoints/qt_serial_device.h"
+#include "platform/qt_drop.h"
 #include "shell/view_controls.h"
 
 namespace marlu {

@@ -13,12 +13,12 @@
 #include "link/com_link.h"
 #include "link/motion_player.h"
 #include "link/robot_com2.h"
+#include "platform/qt_surface.h"
+#include "platform/qt_text_files.h"
+#include "platform/qt_toolkit.h"
 #include "render/sys3d.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
-#include "shell/qt_surface.h"
-#include "shell/qt_text_files.h"
-#include "shell/qt_toolkit.h"
 
 class QComboBox;
 class QLabel;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/numtext.h"
-#include "shell/qt_text_files.h"
+#include "platform/qt_text_files.h"
 #include "support/fake_toolkit.h"
 
 namespace marlu {

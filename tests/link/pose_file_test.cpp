@@ -10,7 +10,7 @@
 
 #include "common/numtext.h"
 #include "link/motion_file.h"
-#include "shell/qt_text_files.h"
+#include "platform/qt_text_files.h"
 #include "support/fake_toolkit.h"
 
 namespace marlu {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/pose_file.h"
-#include "shell/qt_text_files.h"
+#include "platform/qt_text_files.h"
 #include "support/fake_toolkit.h"
 #include "support/program_folder.h"
 

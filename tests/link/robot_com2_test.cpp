@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/numtext.h"
-#include "shell/qt_serial_device.h"
+#include "endpoints/qt_serial_device.h"
 #include "support/pty_pair.h"
 
 namespace marlu {

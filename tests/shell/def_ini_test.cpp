@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <array>
 
-#include "shell/qt_text_files.h"
+#include "platform/qt_text_files.h"
 #include "support/fake_toolkit.h"
 
 namespace marlu {

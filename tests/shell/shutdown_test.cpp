@@ -13,8 +13,8 @@
 #include <string>
 
 #include "common/numtext.h"
+#include "endpoints/qt_serial_device.h"
 #include "link/robot_com2.h"
-#include "shell/qt_serial_device.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt_toolkit.h"
 #include "shell/form1.h"
-#include "shell/qt_toolkit.h"
 
 namespace marlu::testing {
 

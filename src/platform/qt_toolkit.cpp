@@ -1,4 +1,4 @@
-#include "shell/qt_toolkit.h"
+#include "platform/qt_toolkit.h"
 
 #include <QApplication>
 #include <QMessageBox>

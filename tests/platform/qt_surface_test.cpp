@@ -1,5 +1,5 @@
 // The Qt painting surface, checked on the pixels of its image.
-#include "shell/qt_surface.h"
+#include "platform/qt_surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/qt_serial_device.h"
+#include "endpoints/qt_serial_device.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/qt_text_files.h"
+#include "platform/qt_text_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/qt_surface.h"
+#include "platform/qt_surface.h"
 
 #include <QBrush>
 #include <QColor>
