@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <algorithm>
 
 namespace marlu {
 
@@ -103,6 +104,14 @@ bool QtSerialDevice::ClearError(std::int64_t& waiting) {
   if (!Usable()) return false;
   waiting = port_.bytesAvailable();
   return true;
+}
+
+bool QtSerialDevice::WaitForInput(int maxMs) {
+  if (!Usable()) return false;
+  if (port_.bytesAvailable() > 0) return true;
+  // Blocks on the port's descriptor alone; no other event is delivered meanwhile.
+  port_.waitForReadyRead(std::max(0, maxMs));
+  return Usable() && port_.bytesAvailable() > 0;
 }
 
 bool QtSerialDevice::Read(char* buffer, std::int64_t count) {

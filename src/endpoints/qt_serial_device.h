@@ -33,6 +33,7 @@ class QtSerialDevice : public SerialDevice {
   bool SetTimeouts(int readIntervalMs, int totalMs) override;
   void Purge() override;
   bool ClearError(std::int64_t& waiting) override;
+  bool WaitForInput(int maxMs) override;
   bool Read(char* buffer, std::int64_t count) override;
   bool Write(std::string_view bytes) override;
   void Close() override;

@@ -33,22 +33,53 @@ void ComLink::ComPump() {
     lastEmptyPoll_ = now;
     AppendReceived(RecvBuf, received);
     if (!RecvBuf.empty()) {
-      for (std::string& line : CutLines(RecvBuf)) {
-        std::string reply = motion_(line, 0);
-        com_.SendCom(reply);
-        LastLineTime = toolkit_.NowMs();
-      }
+      for (std::string& line : CutLines(RecvBuf)) AnswerLine(line);
     }
   }
   PumpBusy = false;
 }
 
+void ComLink::AnswerLine(std::string& line) {
+  const bool observed = !listeners_.empty();
+  if (observed) {
+    // Classified and copied before Motion sees it: an accepted line is padded in place and leaves
+    // the robot busy.
+    const std::string text = line + '\n';
+    LinkEvent received;
+    received.ms = toolkit_.NowMs();
+    received.text = text;
+    received.fate = FateOf(line, toolkit_.RunTimerEnabled());
+    if (received.fate == LineFate::Accepted) received.motionMs = MotionTimeMsOf(line);
+    Notify(received);
+  }
+  const std::string reply = motion_(line, 0);
+  com_.SendCom(reply);
+  LastLineTime = toolkit_.NowMs();
+  if (observed) {
+    LinkEvent replied;
+    replied.kind = LinkEvent::Kind::Replied;
+    replied.ms = LastLineTime;
+    replied.text = reply;
+    replied.busy = toolkit_.RunTimerEnabled();
+    Notify(replied);
+  }
+}
+
 void ComLink::Com_Click(std::string_view comText) {
   if (toolkit_.RunTimerEnabled()) return;
+  const bool wasOpen = com_.IsComOpen();
   com_.OpenCom(kClosePort, kBaud, 50);
+  if (wasOpen) NotifyClosed();
   char last = comText.empty() ? '\0' : comText.back();
   auto port = static_cast<std::int16_t>(last >= '0' && last <= '9' ? last - '0' : 0);
   if (!com_.OpenCom(port, kBaud, 100)) return;
+  if (!listeners_.empty()) {
+    LinkEvent opened;
+    opened.kind = LinkEvent::Kind::Opened;
+    opened.ms = toolkit_.NowMs();
+    opened.text = comText;
+    Notify(opened);
+  }
   if (shown_) shown_(true);
   bool outerLoop = inLoop_;
   inLoop_ = true;
@@ -61,6 +92,7 @@ void ComLink::Com_Click(std::string_view comText) {
     if (toolkit_.ShutdownRequested()) {
       // The window is closing: release the port so the program can end.
       com_.CloseCom();
+      NotifyClosed();
       break;
     }
   }
@@ -68,8 +100,31 @@ void ComLink::Com_Click(std::string_view comText) {
 }
 
 void ComLink::ComBtn_Click() {
+  const bool wasOpen = com_.IsComOpen();
   com_.OpenCom(kClosePort, kBaud, 50);
+  if (wasOpen) NotifyClosed();
   if (shown_) shown_(false);
+}
+
+int ComLink::AddListener(Listener listener) {
+  listeners_.emplace_back(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void ComLink::RemoveListener(int id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void ComLink::Notify(const LinkEvent& event) {
+  for (const auto& entry : listeners_) entry.second(event);
+}
+
+void ComLink::NotifyClosed() {
+  if (listeners_.empty()) return;
+  LinkEvent closed;
+  closed.kind = LinkEvent::Kind::Closed;
+  closed.ms = toolkit_.NowMs();
+  Notify(closed);
 }
 
 std::uint32_t ComLink::IdleWaitMs() {

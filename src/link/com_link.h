@@ -6,11 +6,29 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/toolkit.h"
 #include "link/robot_com2.h"
+#include "robot/motion_control.h"
 
 namespace marlu {
+
+// What passes over the link, as the transcript and the monitor see it.
+struct LinkEvent {
+  enum class Kind { Opened, Received, Replied, Closed };
+  Kind kind = Kind::Received;
+  // The toolkit clock when it happened.
+  std::uint32_t ms = 0;
+  // Opened: the port's name. Received: the line with the line feed that ended it. Replied: the
+  // status reply as sent. Closed: empty.
+  std::string_view text;
+  // Received: what Motion made of the line; for an accepted pose also its motion time.
+  LineFate fate = LineFate::Query;
+  std::int32_t motionMs = 0;
+  // Replied: sent while the robot moves (lower-case letters).
+  bool busy = false;
+};
 
 class ComLink {
  public:
@@ -50,6 +68,13 @@ class ComLink {
   // Whether Com_Click is inside its link loop.
   bool LinkLoopRunning() const { return inLoop_; }
 
+  // Listeners see every event of the link, in order, as it happens: inside the pump, and so
+  // inside drawing. They must return quickly and must not process events or call back into the
+  // link. The id removes the listener again.
+  using Listener = std::function<void(const LinkEvent&)>;
+  int AddListener(Listener listener);
+  void RemoveListener(int id);
+
   // How long the link loop may sleep before the pump must look again: until the read gate opens
   // when it is closed, otherwise until a port or window event wakes it (bounded).
   std::uint32_t IdleWaitMs();
@@ -59,6 +84,13 @@ class ComLink {
   RobotCom2& com_;
   MotionFn motion_;
   LinkShownFn shown_;
+  // Motion's answer to one complete line, sent back; listeners see both.
+  void AnswerLine(std::string& line);
+  void Notify(const LinkEvent& event);
+  void NotifyClosed();
+
+  std::vector<std::pair<int, Listener>> listeners_;
+  int nextListener_ = 0;
   std::uint32_t lastEmptyPoll_ = 0;
   bool pollWasEmpty_ = false;
   bool inLoop_ = false;

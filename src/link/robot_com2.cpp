@@ -122,4 +122,9 @@ std::int64_t RobotCom2::ComInQueue() {
   return waiting;
 }
 
+bool RobotCom2::WaitComInput(int maxMs) {
+  if (!comOpenFlag_) return false;
+  return device_->WaitForInput(maxMs);
+}
+
 }  // namespace marlu

@@ -36,6 +36,10 @@ class RobotCom2 {
   // waits; lets a loop that has nothing else to do sleep until input comes.
   std::int64_t ComInQueue();
 
+  // Sleeps until input waits or `maxMs` have passed, without processing events. False at once
+  // when no port is open.
+  bool WaitComInput(int maxMs);
+
   bool ComOpenFlag() const { return comOpenFlag_; }
   bool ComSending() const { return comSending_; }
   const std::string& ComErrText() const { return comErrText_; }

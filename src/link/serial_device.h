@@ -27,6 +27,10 @@ class SerialDevice {
   // is cheap enough to be called thousands of times a second. False when the port is closed or
   // has stopped working; `waiting` is then 0.
   virtual bool ClearError(std::int64_t& waiting) = 0;
+  // Sleep until input is waiting or `maxMs` have passed, without processing window events (the
+  // drawing code waits here for its display slot). True when input is waiting; false at once when
+  // the port is closed or has stopped working.
+  virtual bool WaitForInput(int maxMs) = 0;
   // Read exactly `count` bytes that are already waiting.
   virtual bool Read(char* buffer, std::int64_t count) = 0;
   // Write all bytes, within the write time-out. Bytes not taken by then are dropped, not sent

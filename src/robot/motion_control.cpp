@@ -14,14 +14,25 @@ constexpr std::uint32_t kBusyWaitMs = 50;
 
 }  // namespace
 
+LineFate FateOf(std::string_view line, bool busy) {
+  if (line.size() <= 3) return LineFate::Query;
+  return busy ? LineFate::Busy : LineFate::Accepted;
+}
+
+std::int32_t MotionTimeMsOf(std::string_view poseLine) {
+  std::int32_t ms = ReadHexField(poseLine, 1) * 16;
+  return ms == 0 ? 1 : ms;
+}
+
 MotionControl::MotionControl(ToolkitServices& toolkit, Sys3D& sys, KestanM& robot)
     : toolkit_(toolkit), sys_(sys), robot_(robot) {}
 
 std::string MotionControl::Motion(std::string& line, std::int16_t mode) {
-  if (line.size() > 3 && !toolkit_.RunTimerEnabled()) {
+  if (FateOf(line, toolkit_.RunTimerEnabled()) == LineFate::Accepted) {
     if (line.size() < kPoseLineLength) line.resize(kPoseLineLength, ' ');
     PoseLine = line;
     toolkit_.SetRunTimerEnabled(true);
+    if (onAccepted) onAccepted(PoseLine);
   }
   if (mode == 1) {
     // Events are processed at least once, also when nothing runs; then sleep in the event loop
@@ -53,8 +64,7 @@ void MotionControl::RunTimer_Timer() {
   inTick_ = true;
   ChannelTable& t = robot_.table;
 
-  std::int32_t motionTimeMs = ReadHexField(PoseLine, 1) * 16;
-  if (motionTimeMs == 0) motionTimeMs = 1;
+  const std::int32_t motionTimeMs = MotionTimeMsOf(PoseLine);
   std::array<std::int16_t, kChannels + 1> startPos{};
   for (int n = 1; n <= kChannels; ++n) startPos[n] = t.CurrentPos[n];
   for (int n = 1; n <= kChannels; ++n) {

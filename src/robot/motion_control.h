@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/toolkit.h"
 #include "render/sys3d.h"
@@ -14,6 +15,15 @@
 namespace marlu {
 
 inline constexpr std::size_t kPoseLineLength = 75;
+
+// What Motion makes of a line: a status query (3 characters or fewer, never moves the robot), a
+// pose it accepts, or a pose it refuses because the robot is moving.
+enum class LineFate { Query, Accepted, Busy };
+LineFate FateOf(std::string_view line, bool busy);
+
+// The motion time of a pose line in milliseconds: the field at positions 2-3 times 16, and 1
+// when that gives 0.
+std::int32_t MotionTimeMsOf(std::string_view poseLine);
 
 class MotionControl {
  public:
@@ -27,6 +37,9 @@ class MotionControl {
   std::int32_t LastDrawMs = 0;
   // Frames drawn since start.
   std::uint64_t DrawCount = 0;
+
+  // Called with every line that Motion accepts, padded, once it is PoseLine and the robot is busy.
+  std::function<void(const std::string& poseLine)> onAccepted;
 
   // Hands a pose line to the robot. Accepted when longer than 3 characters and no motion runs; the
   // line is then padded to 75 characters in place. Mode 1 returns only when no motion runs any

@@ -27,6 +27,7 @@ class ScriptedPort : public SerialDevice {
     waiting = static_cast<std::int64_t>(input.size());
     return true;
   }
+  bool WaitForInput(int) override { return !input.empty(); }
   bool Read(char* buffer, std::int64_t count) override {
     input.copy(buffer, static_cast<std::size_t>(count));
     input.erase(0, static_cast<std::size_t>(count));
@@ -202,6 +203,53 @@ TEST_F(ComLinkTest, ShutdownEndsTheLinkAndReleasesThePort) {
   toolkit.Post([&] { toolkit.shutdown = true; });
   link.Com_Click("COM3");
   EXPECT_FALSE(com.IsComOpen());
+}
+
+TEST_F(ComLinkTest, ListenersSeeEveryLineItsFateAndItsReply) {
+  // The motion stand-in accepts like Motion: a line of more than 3 characters while idle.
+  duringMotion = [&] {
+    if (lines.back().size() > 3 && !toolkit.runTimer) toolkit.runTimer = true;
+  };
+  std::vector<std::string> seen;
+  const int id = link.AddListener([&](const LinkEvent& e) {
+    static const char* kinds[] = {"open", "in", "out", "close"};
+    static const char* fates[] = {"query", "accepted", "busy"};
+    std::string r = std::string(kinds[static_cast<int>(e.kind)]) + " " + std::string(e.text);
+    if (e.kind == LinkEvent::Kind::Received) {
+      r += std::string(" ") + fates[static_cast<int>(e.fate)] + " " + std::to_string(e.motionMs);
+    }
+    if (e.kind == LinkEvent::Kind::Replied && e.busy) r += " busy";
+    seen.push_back(r);
+  });
+  com.CloseCom();
+  int rounds = 0;
+  std::function<void()> again = [&] {
+    toolkit.now += 100;
+    if (++rounds == 1) port->input = "\r\n@30A80\r\n@00A\n";
+    if (rounds == 3) {
+      link.ComBtn_Click();
+      return;
+    }
+    toolkit.Post(again);
+  };
+  toolkit.Post(again);
+  link.Com_Click("COM3");
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "open COM3",
+                      "in \r\n query 0",
+                      "out reply:\r;",
+                      "in @30A80\r\n accepted 768",
+                      "out reply:@30A80\r; busy",
+                      "in @00A\n busy 0",
+                      "out reply:@00A; busy",
+                      "close ",
+                  }));
+  link.RemoveListener(id);
+  toolkit.now += 100;
+  ASSERT_TRUE(com.OpenCom(3, 38400, 100));
+  port->input = "\n";
+  link.ComPump();
+  EXPECT_EQ(seen.size(), 8u) << "a removed listener hears nothing";
 }
 
 TEST_F(ComLinkTest, IdleWaitOpensWithTheGate) {

@@ -37,6 +37,7 @@ class ScriptedDevice : public SerialDevice {
     w = waiting;
     return Step("ClearError");
   }
+  bool WaitForInput(int ms) override { return Step("WaitForInput " + std::to_string(ms)); }
   bool Read(char* buffer, std::int64_t count) override {
     for (std::int64_t i = 0; i < count; ++i) buffer[i] = 'r';
     return Step("Read " + std::to_string(count));

@@ -33,6 +33,24 @@ class MotionControlTest : public ::testing::Test {
   }
 };
 
+TEST_F(MotionControlTest, AcceptedLinesAreAnnouncedPadded) {
+  std::vector<std::string> accepted;
+  mc.onAccepted = [&](const std::string& line) {
+    EXPECT_TRUE(toolkit.runTimer) << "announced once the robot is busy";
+    accepted.push_back(line);
+  };
+  std::string query = "@01";
+  mc.Motion(query, 0);
+  std::string pose = "@10A40";
+  mc.Motion(pose, 0);
+  std::string refused = testing::UniformPoseLine("10", 0x40);
+  mc.Motion(refused, 0);
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(accepted[0], "@10A40" + std::string(69, ' '));
+  EXPECT_EQ(MotionTimeMsOf(accepted[0]), 256);
+  EXPECT_EQ(MotionTimeMsOf("@00A40"), 1);
+}
+
 TEST_F(MotionControlTest, AcceptanceAndPadding) {
   std::string shortLine = "@01";
   std::string reply = mc.Motion(shortLine, 0);
