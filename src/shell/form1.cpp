@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,6 +74,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   surface_.SetRefreshCallback([this] { update(); });
   sys_.SetPump([this] { link_.ComPumpFromDrawing(); });
   BuildPanel();
+  DrawingMenu = new QMenu(this);
   Connect();
 }
 
@@ -231,6 +234,17 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
   // Every loop that is still running (a motion, a playback, the link) unwinds on this signal.
   toolkit_.RequestShutdown();
+  event->accept();
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* event) {
+  // The panel and its controls pass the event on when they have no menu of their own; only the
+  // drawing area has this one.
+  if (childAt(event->pos()) != nullptr || DrawingMenu->isEmpty()) {
+    event->ignore();
+    return;
+  }
+  DrawingMenu->popup(event->globalPos());
   event->accept();
 }
 

@@ -23,6 +23,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QScrollBar;
 
 namespace marlu {
@@ -90,6 +91,10 @@ class Form1 : public QWidget {
   QComboBox* Com = nullptr;
   QPushButton* ComBtn = nullptr;
 
+  // The context menu of the drawing area (right button outside the panel); features add their
+  // entries to it.
+  QMenu* DrawingMenu = nullptr;
+
   // The axis list's selected position; -1 when none (also after text was typed into it).
   int Combo1ListIndex() const { return combo1Index_; }
 
@@ -107,6 +112,7 @@ class Form1 : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
