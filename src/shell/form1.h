@@ -19,6 +19,7 @@
 #include "render/sys3d.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
+#include "shell/view_mouse.h"
 
 class QComboBox;
 class QLabel;
@@ -74,6 +75,7 @@ class Form1 : public QWidget {
   RobotCom2& Port() { return com_; }
   MotionPlayer& Player() { return player_; }
   QtSurface& Surface() { return surface_; }
+  ViewMouse& Mouse() { return viewMouse_; }
 
   // The controls, named as in the panel.
   PanelBox* CtrlBox = nullptr;
@@ -116,6 +118,11 @@ class Form1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void BuildPanel();
@@ -123,6 +130,8 @@ class Form1 : public QWidget {
   void ShowLink(bool open);
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();
+  // Whether a mouse event at `pos` falls on the drawing area rather than on the panel.
+  bool OnDrawingArea(QPoint pos) const { return childAt(pos) == nullptr; }
 
   QtToolkit& toolkit_;
   QtTextFiles files_;
@@ -133,6 +142,7 @@ class Form1 : public QWidget {
   RobotCom2 com_;
   ComLink link_;
   MotionPlayer player_;
+  ViewMouse viewMouse_;
   int combo1Index_ = -1;
 };
 
