@@ -65,7 +65,8 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
       link_(toolkit, com_, MotionEntry(), [this](bool open) { ShowLink(open); }),
       player_(toolkit, files_, robot_.table, MotionEntry(), [this] { return HScroll2->value(); }),
       viewMouse_(
-          sys_, [this] { return toolkit_.RunTimerEnabled(); }, [this] { Form_Resize(); }) {
+          sys_, [this] { return toolkit_.RunTimerEnabled(); }, [this] { Form_Resize(); }),
+      recorder_(robot_.table) {
   setWindowTitle(QString::fromUtf8(kProgramTitle));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAcceptDrops(true);
@@ -79,6 +80,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   BuildPanel();
   DrawingMenu = new QMenu(this);
   Connect();
+  BuildRecording();
 }
 
 Form1::~Form1() = default;
@@ -237,6 +239,10 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
   // Every loop that is still running (a motion, a playback, the link) unwinds on this signal.
   toolkit_.RequestShutdown();
+  // The command line's recording file is due now; lines accepted while the loops unwind are not
+  // the user's any more.
+  FinishRecordFile();
+  recorder_.Stop();
   event->accept();
 }
 
