@@ -27,7 +27,7 @@ void Form1::BuildRecording() {
   RecStop = DrawingMenu->addAction(Q("記録終了"));
   connect(RecStart, &QAction::triggered, this, &Form1::RecStart_Click);
   connect(RecStop, &QAction::triggered, this, &Form1::RecStop_Click);
-  // Attached once start-up is over, so its line is never among the rows.
+  // Rows are kept only once a recording is started, after start-up: its line is never among them.
   motion_.onAccepted = [this](const std::string& line) { recorder_.Record(line); };
   recorder_.onFull = [this] {
     QMetaObject::invokeMethod(this, &Form1::RecordFull, Qt::QueuedConnection);
