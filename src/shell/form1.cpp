@@ -15,6 +15,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "endpoints/qt_serial_device.h"
 #include "platform/qt_drop.h"
@@ -62,7 +63,10 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
       motion_(toolkit, sys_, robot_),
       com_(std::make_unique<QtSerialDevice>(programFolder)),
       link_(toolkit, com_, MotionEntry(), [this](bool open) { ShowLink(open); }),
-      player_(toolkit, files_, robot_.table, MotionEntry(), [this] { return HScroll2->value(); }) {
+      player_(toolkit, files_, robot_.table, MotionEntry(), [this] { return HScroll2->value(); }),
+      viewMouse_(
+          sys_, [this] { return toolkit_.RunTimerEnabled(); }, [this] { Form_Resize(); }),
+      recorder_(robot_.table) {
   setWindowTitle(QString::fromUtf8(kProgramTitle));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAcceptDrops(true);
@@ -76,6 +80,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   BuildPanel();
   DrawingMenu = new QMenu(this);
   Connect();
+  BuildRecording();
 }
 
 Form1::~Form1() = default;
@@ -234,6 +239,10 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
   // Every loop that is still running (a motion, a playback, the link) unwinds on this signal.
   toolkit_.RequestShutdown();
+  // The command line's recording file is due now; lines accepted while the loops unwind are not
+  // the user's any more.
+  FinishRecordFile();
+  recorder_.Stop();
   event->accept();
 }
 
@@ -245,6 +254,57 @@ void Form1::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   DrawingMenu->popup(event->globalPos());
+  event->accept();
+}
+
+void Form1::mousePressEvent(QMouseEvent* event) {
+  // Presses that the panel and its controls pass on arrive here too; only the drawing area's
+  // count, and the right button belongs to the context menu.
+  QPoint pos = event->position().toPoint();
+  if (event->button() != Qt::LeftButton || !OnDrawingArea(pos)) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  viewMouse_.Press(pos);
+  event->accept();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+  // A drag that began on the drawing area goes on over the panel: the window keeps the mouse.
+  if (!(event->buttons() & Qt::LeftButton)) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  viewMouse_.Move(event->position().toPoint());
+  event->accept();
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  viewMouse_.Release();
+  event->accept();
+}
+
+void Form1::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPoint pos = event->position().toPoint();
+  if (event->button() != Qt::LeftButton || !OnDrawingArea(pos)) {
+    QWidget::mouseDoubleClickEvent(event);
+    return;
+  }
+  viewMouse_.DoubleClick(pos);
+  event->accept();
+}
+
+void Form1::wheelEvent(QWheelEvent* event) {
+  // The panel's scroll bars and lists keep their own wheel; what they pass on is not ours either.
+  if (!OnDrawingArea(event->position().toPoint())) {
+    event->ignore();
+    return;
+  }
+  viewMouse_.Wheel(event->angleDelta().y());
   event->accept();
 }
 

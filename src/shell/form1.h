@@ -8,10 +8,12 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/com_link.h"
 #include "link/motion_player.h"
+#include "link/motion_recorder.h"
 #include "link/robot_com2.h"
 #include "platform/qt_surface.h"
 #include "platform/qt_text_files.h"
@@ -19,7 +21,9 @@
 #include "render/sys3d.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
+#include "shell/view_mouse.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +78,8 @@ class Form1 : public QWidget {
   RobotCom2& Port() { return com_; }
   MotionPlayer& Player() { return player_; }
   QtSurface& Surface() { return surface_; }
+  ViewMouse& Mouse() { return viewMouse_; }
+  MotionRecorder& Recorder() { return recorder_; }
 
   // The controls, named as in the panel.
   PanelBox* CtrlBox = nullptr;
@@ -94,6 +100,9 @@ class Form1 : public QWidget {
   // The context menu of the drawing area (right button outside the panel); features add their
   // entries to it.
   QMenu* DrawingMenu = nullptr;
+  // Its recording entries; the one that applies is shown.
+  QAction* RecStart = nullptr;
+  QAction* RecStop = nullptr;
 
   // The axis list's selected position; -1 when none (also after text was typed into it).
   int Combo1ListIndex() const { return combo1Index_; }
@@ -107,6 +116,16 @@ class Form1 : public QWidget {
   void HScroll1_Change();
   void HScroll2_Change();
   void SaveP_Click();
+  void RecStart_Click();
+  void RecStop_Click();
+
+  // Recording into a given file (the command line's --record): starts recording now, after
+  // start-up. The rows go to `path` when the window closes or FinishRecordFile is called, unless
+  // the user has saved them from the menu before.
+  void RecordToFile(const std::string& path);
+  // Writes that file, once; a later call gives the first call's result. False when it could not be
+  // written, with the reason (English, for the command line) in `error`.
+  bool FinishRecordFile(std::string* error = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -116,6 +135,11 @@ class Form1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void BuildPanel();
@@ -123,6 +147,12 @@ class Form1 : public QWidget {
   void ShowLink(bool open);
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();
+  // Whether a mouse event at `pos` falls on the drawing area rather than on the panel.
+  bool OnDrawingArea(QPoint pos) const { return childAt(pos) == nullptr; }
+  void BuildRecording();
+  void ShowRecordState();
+  // The recording filled its file; told from the event loop, never from inside Motion.
+  void RecordFull();
 
   QtToolkit& toolkit_;
   QtTextFiles files_;
@@ -133,6 +163,11 @@ class Form1 : public QWidget {
   RobotCom2 com_;
   ComLink link_;
   MotionPlayer player_;
+  ViewMouse viewMouse_;
+  MotionRecorder recorder_;
+  // The --record file while its recording is still to be written; the result once it was.
+  std::optional<std::string> recordFile_;
+  std::string recordError_;
   int combo1Index_ = -1;
 };
 

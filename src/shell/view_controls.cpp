@@ -62,6 +62,31 @@ void ChangeView(Sys3D& sys, int i) {
   sys.ViewTilt = WrapOnce(sys.ViewTilt);
 }
 
+float WrapAngle(double degrees) {
+  // No drag comes near; kept so that no angle ever leaves the range.
+  if (!std::isfinite(degrees)) return 0.0f;
+  if (degrees > 360.0) {
+    double rest = std::fmod(degrees, 360.0);
+    return static_cast<float>(rest == 0.0 ? 360.0 : rest);
+  }
+  if (degrees < 0.0) {
+    // fmod keeps the sign: the rest lies in (-360, 0].
+    double rest = std::fmod(degrees, 360.0);
+    return static_cast<float>(rest == 0.0 ? 0.0 : rest + 360.0);
+  }
+  return static_cast<float>(degrees);
+}
+
+void DragView(Sys3D& sys, int dx, int dy) {
+  const double turnCos = std::cos(static_cast<double>(sys.ViewTurn) * kRadians);
+  // The side of the world's x axis that faces right: at turn 0 a higher tilt lifts the near side.
+  const double side = turnCos >= 0.0 ? 1.0 : -1.0;
+  const double turn = sys.ViewTurn + kDragDegreesPerPixel * dx;
+  const double tilt = sys.ViewTilt - side * kDragDegreesPerPixel * dy;
+  sys.ViewTurn = WrapAngle(turn);
+  sys.ViewTilt = WrapAngle(tilt);
+}
+
 PanelLayout LayoutForOuterSize(int width, int height) {
   return PanelLayout{ToInt32(width / 2.0), ToInt32(height / 2.0), width - kPanelWidth - 10,
                      height - kPanelHeight - 30};

@@ -1,0 +1,399 @@
+// Recording what the robot was told, through the real window: the drawing area's menu entries,
+// lines from a controlling program on a real pseudo-terminal, the save dialog, playback from a
+// motion button, the row limit, and the file the command line names.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/numtext.h"
+#include "link/motion_file.h"
+#include "robot/motion_control.h"
+#include "support/on_gui.h"
+#include "support/pose_lines.h"
+#include "support/program_folder.h"
+#include "support/pty_pair.h"
+
+namespace marlu {
+namespace {
+
+using testing::OnGui;
+
+constexpr std::size_t kReply = 81;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The sample DEF.INI with trims and reversed channels, so the recorded file's logical positions
+// differ from the servo positions on the line.
+std::string TrimmedDefIni() {
+  std::string ini = testing::SampleDefIni();
+  auto set = [&](const char* from, const char* to) {
+    std::size_t at = ini.find(from);
+    if (at != std::string::npos) ini.replace(at, std::string(from).size(), to);
+  };
+  set("0,A,80,0", "0,A,80,5");
+  set("0,B,80,0", "1,B,80,2");
+  set("0,C,80,0", "1,C,80,-3");
+  set("0,D,80,0", "0,D,80,-3");
+  return ini;
+}
+
+// A reply with its letters in upper case: the same positions, whether moving or standing.
+std::string Standing(std::string reply) {
+  for (std::size_t i = 0; i + 2 < reply.size() && i < 72; i += 3) {
+    reply[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(reply[i])));
+  }
+  return reply;
+}
+
+std::vector<std::string> Rows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    rows.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return rows;
+}
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  testing::StartedWindow w{TrimmedDefIni()};
+  Form1& f = *w.form;
+
+  void SetUp() override { ASSERT_TRUE(w.loaded); }
+
+  // The save dialog, answered by the user once it is up: `answer` sees it and returns the file
+  // to save to, or an empty text to cancel.
+  void WhenSaveDialog(std::function<QString(QFileDialog*)> answer) {
+    dialogSeen = false;
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [this, t, answer] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      t->stop();
+      dialogSeen = true;
+      QString path = answer(dialog);
+      if (path.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      // The user confirms replacing a file that is there.
+      dialog->setOption(QFileDialog::DontConfirmOverwrite);
+      dialog->selectFile(path);
+      static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept, as its button does
+    });
+    t->start(5);
+    dialogTimer_ = std::move(timer);
+  }
+
+  // 記録終了, saving to `name` in the program's folder.
+  void StopAndSave(const std::string& name) {
+    WhenSaveDialog([&](QFileDialog*) { return QString::fromStdString(w.folder.File(name)); });
+    f.RecStop->trigger();
+    EXPECT_TRUE(dialogSeen);
+  }
+
+  std::string Send(std::string line) {
+    f.Motion(line, 1);
+    return f.Motions().StatusReply();
+  }
+
+  std::vector<QMessageBox*> Notices() {
+    std::vector<QMessageBox*> boxes;
+    for (QMessageBox* b : f.findChildren<QMessageBox*>()) {
+      if (b->isVisible()) boxes.push_back(b);
+    }
+    return boxes;
+  }
+
+  bool dialogSeen = false;
+
+ private:
+  std::unique_ptr<QTimer> dialogTimer_;
+};
+
+TEST_F(RecordingTest, MenuShowsTheEntryThatApplies) {
+  ASSERT_NE(f.RecStart, nullptr);
+  ASSERT_NE(f.RecStop, nullptr);
+  EXPECT_EQ(f.RecStart->text(), QString::fromUtf8("記録開始"));
+  EXPECT_EQ(f.RecStop->text(), QString::fromUtf8("記録終了"));
+  EXPECT_TRUE(f.DrawingMenu->actions().contains(f.RecStart));
+  EXPECT_TRUE(f.DrawingMenu->actions().contains(f.RecStop));
+  EXPECT_FALSE(f.DrawingMenu->isEmpty()) << "so the menu pops up on the drawing area";
+  EXPECT_TRUE(f.RecStart->isVisible());
+  EXPECT_FALSE(f.RecStop->isVisible());
+  EXPECT_EQ(f.Recorder().RowCount(), 0u) << "the start-up line is not recorded";
+
+  f.RecStart->trigger();
+  EXPECT_FALSE(f.RecStart->isVisible());
+  EXPECT_TRUE(f.RecStop->isVisible());
+
+  // Nothing recorded: said so, no dialog, and the recording is over.
+  f.RecStop->trigger();
+  ASSERT_EQ(w.toolkit.messages.size(), 1u);
+  EXPECT_EQ(w.toolkit.messages[0], "記録された動作がありません。");
+  EXPECT_TRUE(f.RecStart->isVisible());
+  EXPECT_FALSE(f.RecStop->isVisible());
+}
+
+TEST_F(RecordingTest, OnlyAcceptedPoseLinesAreRecorded) {
+  f.RecStart->trigger();
+  std::string query = "@01";
+  f.Motion(query, 0);  // a status query
+  std::string first = testing::UniformPoseLine("08", 0x40);
+  f.Motion(first, 0);
+  std::string refused = testing::UniformPoseLine("01", 0x50);
+  f.Motion(refused, 0);  // the robot is moving: lost, and not recorded either
+  std::string wait;
+  f.Motion(wait, 1);
+  Send(testing::UniformPoseLine("02", 0x60));
+  ASSERT_EQ(f.Recorder().RowCount(), 2u);
+  // Logical positions: channel 1 has trim 5, 2 and 3 are reversed with trims 2 and -3, channel 4
+  // has trim -3.
+  EXPECT_EQ(Rows(f.Recorder().FileText())[0].substr(0, 18), "@08A3BBC1CBCD43E40");
+}
+
+TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
+  testing::PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  ASSERT_TRUE(pty.LinkAs(w.folder.Path(), 3));
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+
+  std::string ramp = "@0a";
+  for (int n = 1; n <= kChannels; ++n) {
+    ramp.push_back(ChannelLetter(n));
+    AppendHex2(ramp, 10 * n, true);
+  }
+  const std::vector<std::string> lines = {
+      testing::UniformPoseLine("10", 0x90),
+      ramp,               // lower-case time digits
+      "@00A03B03C03DFE",  // 1 ms; targets beyond the trims' reach; rest to 0
+      testing::UniformPoseLine(" 6", 0xC8),
+      testing::UniformPoseLine("03", 0x02) + "trailing text",
+  };
+  std::vector<std::string> ends;  // the standing reply after each line
+  std::string refusedReply;
+  std::atomic<bool> done{false};
+  std::thread peer([&] {
+    auto ask = [&](const std::string& bytes) {
+      if (!pty.Write(bytes)) return std::string("write failed");
+      return pty.Read(kReply, 10000);
+    };
+    auto waitIdle = [&] {
+      std::string reply;
+      for (int i = 0; i < 600; ++i) {
+        reply = ask("\n");
+        if (reply.size() == kReply && reply[0] == 'A') break;
+        SleepMs(20);
+      }
+      return reply;
+    };
+    bool open = false;
+    OnGui(&f, [&] {
+      f.RecStart->trigger();
+      f.Com->setCurrentIndex(2);
+      emit f.Com->activated(2);  // the link starts from the event loop
+    });
+    for (int i = 0; i < 2000 && !open; ++i) {
+      open = OnGui(&f, [&] { return f.Port().IsComOpen(); });
+      if (!open) SleepMs(5);
+    }
+    if (open) {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        ask(lines[i] + "\r\n");
+        // Sent at once, while the first line's 256 ms motion runs: refused, so not recorded.
+        if (i == 0) refusedReply = ask(testing::UniformPoseLine("20", 0x11) + "\r\n");
+        ends.push_back(waitIdle());
+      }
+    }
+    OnGui(&f, [&] {
+      if (!f.ComBtn->isHidden()) f.ComBtn->click();
+    });
+    done = true;
+    QMetaObject::invokeMethod(
+        &f, [] {}, Qt::QueuedConnection);
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  peer.join();
+  ASSERT_EQ(ends.size(), lines.size()) << "the link did not open";
+  ASSERT_EQ(refusedReply.substr(0, 1), "a");
+  ASSERT_EQ(f.Recorder().RowCount(), lines.size());
+
+  // 記録終了 asks where to save, starting at 記録1.txt in the program's folder.
+  QString proposed, proposedIn;
+  WhenSaveDialog([&](QFileDialog* d) {
+    proposed = d->selectedFiles().value(0);
+    proposedIn = d->directory().absolutePath();
+    return QString::fromStdString(w.folder.File("gait.txt"));
+  });
+  f.RecStop->trigger();
+  ASSERT_TRUE(dialogSeen);
+  EXPECT_EQ(QFileInfo(proposed).fileName(), QString::fromUtf8("記録1.txt"));
+  EXPECT_EQ(QFileInfo(proposedIn).canonicalFilePath(),
+            QFileInfo(QString::fromStdString(w.folder.Path())).canonicalFilePath());
+  EXPECT_TRUE(f.RecStart->isVisible());
+  EXPECT_FALSE(f.RecStop->isVisible());
+  const std::string file = w.folder.Read("gait.txt");
+  std::vector<std::string> rows = Rows(file);
+  ASSERT_EQ(rows.size(), lines.size());
+  // Logical positions in the file (trims and reversed channels undone); a target beyond a trim's
+  // reach is written so that it plays back to the same target.
+  EXPECT_EQ(rows[0].substr(0, 18), "@10A8BB71C6CD93E90");
+  EXPECT_EQ(rows[1].substr(0, 3), "@0A");
+  EXPECT_EQ(rows[2].substr(0, 21), "@00AFEBFECF9D01E00F00");
+  EXPECT_EQ(rows[0].substr(75), ",+01!00");
+  EXPECT_EQ(rows.back().substr(75), ",+00!00");
+
+  // Played from a motion button, starting elsewhere: the robot stands as it stood after each
+  // line, and every row takes its line's motion time.
+  Send(testing::UniformPoseLine("01", 0x33));
+  std::vector<std::string> rowEnds;
+  std::vector<std::int32_t> times;
+  auto recorder = f.Motions().onAccepted;
+  f.Motions().onAccepted = [&](const std::string& line) {
+    rowEnds.push_back(Standing(f.Motions().StatusReply()));  // where the previous row ended
+    times.push_back(MotionTimeMsOf(line));
+    recorder(line);
+  };
+  f.Player().RunBtn_OLEDragDrop(0, {w.folder.File("gait.txt")});
+  QTest::mouseClick(f.RunBtn[0], Qt::LeftButton);
+  f.Motions().onAccepted = recorder;
+  rowEnds.push_back(f.Motions().StatusReply());
+  ASSERT_EQ(rowEnds.size(), lines.size() + 1);
+  for (std::size_t r = 0; r < lines.size(); ++r) {
+    EXPECT_EQ(rowEnds[r + 1], ends[r]) << "row " << r;
+    EXPECT_EQ(times[r], MotionTimeMsOf(lines[r])) << "row " << r;
+  }
+}
+
+TEST_F(RecordingTest, FullFileStopsTheRecordingAndSaysSo) {
+  f.RecStart->trigger();
+  for (int i = 0; i < kMotionRows + 1; ++i) Send(testing::UniformPoseLine("00", i & 0xFF));
+  EXPECT_EQ(f.Recorder().RowCount(), static_cast<std::size_t>(kMotionRows));
+  QCoreApplication::processEvents();
+  std::vector<QMessageBox*> notices = Notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]->text().toStdString(),
+            "記録が256行に達したので、記録を止めました。「記録終了」で保存してください。");
+  EXPECT_EQ(notices[0]->windowTitle(), QString("Sim-Marlu"));
+  EXPECT_FALSE(notices[0]->isModal()) << "the link goes on while it is up";
+  EXPECT_TRUE(f.RecStop->isVisible()) << "to save the held rows";
+  EXPECT_TRUE(w.toolkit.messages.empty());
+
+  StopAndSave("full.txt");
+  std::vector<std::string> rows = Rows(w.folder.Read("full.txt"));
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kMotionRows));
+  // Row 0 is the first line; channel 5 has no trim and holds the line's value itself.
+  EXPECT_EQ(rows[0].substr(0, 6), "@00AFB");
+  EXPECT_EQ(rows[0].substr(15, 3), "E00");
+  EXPECT_EQ(rows[0].substr(75), ",+01!00");
+  // Row 255 is the 256th line; the 257th is not there.
+  EXPECT_EQ(rows[255].substr(15, 3), "EFF");
+  EXPECT_EQ(rows[255].substr(75), ",+00!00");
+  MotionTable table = ReadMotionTable(w.folder.Read("full.txt"));
+  EXPECT_FALSE(table[255].pose.empty());
+}
+
+TEST_F(RecordingTest, CancelKeepsTheRowsForLater) {
+  f.RecStart->trigger();
+  Send(testing::UniformPoseLine("01", 0x44));
+  WhenSaveDialog([](QFileDialog*) { return QString(); });
+  f.RecStop->trigger();
+  ASSERT_TRUE(dialogSeen);
+  EXPECT_TRUE(f.RecStop->isVisible());
+  EXPECT_EQ(f.Recorder().RowCount(), 1u);
+  Send(testing::UniformPoseLine("01", 0x45));
+  EXPECT_EQ(f.Recorder().RowCount(), 1u) << "記録終了 ended the recording";
+
+  StopAndSave("later.txt");
+  EXPECT_EQ(Rows(w.folder.Read("later.txt")).size(), 1u);
+  EXPECT_FALSE(f.RecStop->isVisible());
+}
+
+TEST_F(RecordingTest, FailedSaveSaysSoAndKeepsTheRowsAndTheOlderFile) {
+  // Root ignores permission bits: the folder is made immutable instead.
+  QString dir = QString::fromStdString(w.folder.Path()) + "/locked";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const std::string old = "@30A01,+00!00\r\n";
+  w.folder.Write("locked/rec.txt", old);
+  if (QProcess::execute("chattr", {"+i", dir}) != 0) GTEST_SKIP() << "no chattr here";
+
+  f.RecStart->trigger();
+  Send(testing::UniformPoseLine("01", 0x44));
+  StopAndSave("locked/rec.txt");
+  QProcess::execute("chattr", {"-i", dir});
+  ASSERT_EQ(w.toolkit.messages.size(), 1u);
+  EXPECT_EQ(w.toolkit.messages[0], "ファイルが保存できませんでした。");
+  EXPECT_EQ(w.folder.Read("locked/rec.txt"), old);
+  EXPECT_EQ(f.Recorder().RowCount(), 1u);
+  EXPECT_TRUE(f.RecStop->isVisible()) << "to try again";
+}
+
+TEST_F(RecordingTest, RecordFileIsWrittenOnceAtTheEnd) {
+  f.RecordToFile(w.folder.File("cli.txt"));
+  EXPECT_TRUE(f.RecStop->isVisible());
+  Send(testing::UniformPoseLine("02", 0x70));
+  Send(testing::UniformPoseLine("03", 0x71));
+  std::string error = "unset";
+  EXPECT_TRUE(f.FinishRecordFile(&error));
+  EXPECT_EQ(error, "");
+  std::vector<std::string> rows = Rows(w.folder.Read("cli.txt"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 3), "@02");
+  EXPECT_EQ(rows[0].substr(15, 3), "E70");
+  EXPECT_EQ(rows[1].substr(0, 3), "@03");
+  EXPECT_EQ(rows[1].substr(75), ",+00!00");
+
+  // Written once: neither a second call nor the window's close writes it again.
+  w.folder.Write("cli.txt", "kept");
+  EXPECT_TRUE(f.FinishRecordFile());
+  f.close();
+  EXPECT_EQ(w.folder.Read("cli.txt"), "kept");
+}
+
+TEST_F(RecordingTest, RecordFileIsWrittenWhenTheWindowCloses) {
+  f.RecordToFile(w.folder.File("closed.txt"));
+  Send(testing::UniformPoseLine("02", 0x70));
+  f.close();
+  EXPECT_EQ(Rows(w.folder.Read("closed.txt")).size(), 1u);
+  EXPECT_TRUE(f.FinishRecordFile());
+}
+
+TEST_F(RecordingTest, RecordFileFailureIsReported) {
+  const std::string path = w.folder.File("no-such-folder/rec.txt");
+  f.RecordToFile(path);
+  Send(testing::UniformPoseLine("02", 0x70));
+  std::string error;
+  EXPECT_FALSE(f.FinishRecordFile(&error));
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  std::string again;
+  EXPECT_FALSE(f.FinishRecordFile(&again)) << "the first result stands";
+  EXPECT_EQ(again, error);
+  EXPECT_TRUE(w.toolkit.messages.empty()) << "reported by the caller, not in a box";
+}
+
+}  // namespace
+}  // namespace marlu
