@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numtext.h"
+#include "support/case_names.h"
 
 namespace marlu {
 namespace {
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvCase{"FullLine", FullPose("30", 0x80), FullPose("30", 0x80)},
         // Groups past channel 24 are dropped.
         ConvCase{"PastChannel24", FullPose("30", 0x12) + "Y34Z56", FullPose("30", 0x12)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(ConvMotionLine, ServoPositionsThroughTheChannelTable) {
   ChannelTable table;
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HugeValuesClamped",
                  "@1,99999!FFFFFFFFFFFFFFFFFFFF\r\n@2,-1e300!8000\r\n",
                  {{"@1", 32767, 32767}, {"@2", -32768, 32767}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(ReadMotionTable, StopsAfter256Rows) {
   std::string text;
