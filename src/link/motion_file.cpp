@@ -16,7 +16,8 @@ MotionRow ReadRow(std::string_view line, std::size_t comma) {
   row.pose = std::string(line.substr(0, comma));
   std::string_view rest = line.substr(comma + 1);
   std::size_t bang = rest.find('!');
-  row.step = ToInt16(ReadDecimal(rest.substr(0, bang)));
+  // A step is a plain decimal: "+1E1" steps one row, not ten.
+  row.step = ToInt16(ReadDecimal(rest.substr(0, bang), Exponent::NotRead));
   if (bang != std::string_view::npos) {
     std::string_view target = rest.substr(bang + 1);
     target = target.substr(0, target.find('!'));

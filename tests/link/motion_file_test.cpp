@@ -157,8 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "@1,1!1A\r\n@2,1!1ff\r\n@3,1! 0c\r\n@4,1!g1\r\n@5,1!\r\n",
                  {{"@1", 1, 26}, {"@2", 1, 511}, {"@3", 1, 12}, {"@4", 1, 0}, {"@5", 1, 0}}},
         ReadCase{"HugeValuesClamped",
-                 "@1,99999!FFFFFFFFFFFFFFFFFFFF\r\n@2,-1e300!8000\r\n",
-                 {{"@1", 32767, 32767}, {"@2", -32768, 32767}}}),
+                 "@1,99999!FFFFFFFFFFFFFFFFFFFF\r\n@2,-99999.5!8000\r\n",
+                 {{"@1", 32767, 32767}, {"@2", -32768, 32767}}},
+        ReadCase{"StepStopsAtTheExponent",
+                 "@1,+1E1!00\r\n@2,-2e3!1e\r\n@3,2.5E1!0\r\n",
+                 {{"@1", 1, 0}, {"@2", -2, 30}, {"@3", 2, 0}}}),
     testing::CaseName());
 
 TEST(ReadMotionTable, StopsAfter256Rows) {

@@ -153,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"StepOntoEmptyRow", {{"+02", "00"}, {"+00", "00"}}, 1, -1, {0}, false},
         OrderCase{
             "NoStopTargetWhileNotStopped", {{"+01", "01"}, {"+00", "00"}}, 1, -1, {0, 1}, false},
-        OrderCase{"PoseFile", {{"+00", "00"}}, 1, -1, {0}, false}),
+        OrderCase{"PoseFile", {{"+00", "00"}}, 1, -1, {0}, false},
+        // A step has no exponent: "+1E1" is the next row, not row 10.
+        OrderCase{"StepHasNoExponent", {{"+1E1", "00"}, {"+00", "00"}}, 1, -1, {0, 1}, false}),
     testing::CaseName());
 
 TEST_F(MotionPlayerTest, PlaysConvertedLinesWithModeOne) {

@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"EmptyPartsSkipped", "::Z90:", {}, {1, 0, 0}, {0, 0, -1}},
         // The angle is read leniently.
         PlaceCase{"BlankInAngle", "Z 90", {}, {1, 0, 0}, {0, 0, -1}},
-        PlaceCase{"TrailingText", "Z90deg", {}, {1, 0, 0}, {0, 0, -1}}),
+        PlaceCase{"TrailingText", "Z90deg", {}, {1, 0, 0}, {0, 0, -1}},
+        PlaceCase{"AngleWithExponent", "Z9e1", {}, {1, 0, 0}, {0, 0, -1}}),
     testing::CaseName());
 
 TEST_F(EngineTest, RadiansFactorLeavesASmallRemainder) {
