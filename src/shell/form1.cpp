@@ -15,9 +15,11 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
+#include <initializer_list>
 
 #include "endpoints/qt_serial_device.h"
 #include "platform/qt_drop.h"
+#include "shell/panel_controls.h"
 #include "shell/view_controls.h"
 
 namespace marlu {
@@ -136,6 +138,8 @@ void Form1::BuildPanel() {
   HScroll2 = new QScrollBar(Qt::Horizontal);
   place(HScroll2, 24, 240, 57, 17, nullptr);
   HScroll2->setRange(1, 9);
+  HScroll2->setSingleStep(1);
+  HScroll2->setPageStep(1);
   HScroll2->setValue(1);
   StopBtn = button("停止", 8, 256, 73, 25, "動作を停止させます");
   Combo1 = new QComboBox;
@@ -162,6 +166,12 @@ void Form1::BuildPanel() {
   Com->setEditText(Q("COM選択"));
   ComBtn = button("通信終了", 8, 384, 73, 25, "COMポートを閉じて通信を終了します");
   ComBtn->hide();
+
+  for (QScrollBar* bar : {HScroll2, HScroll1}) SetUpPanelScrollBar(bar);
+  auto* noTip = new NoToolTip(this);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label3, HScroll2, HScroll1, Com}) {
+    w->installEventFilter(noTip);
+  }
 }
 
 void Form1::Connect() {
