@@ -163,7 +163,7 @@ void Form1::BuildPanel() {
   place(Com, 8, 384, 73, 21, nullptr);
   Com->setEditable(true);
   Com->setInsertPolicy(QComboBox::NoInsert);
-  Com->setEditText(Q("COM選択"));
+  ShowComText();
   ComBtn = button("通信終了", 8, 384, 73, 25, "COMポートを閉じて通信を終了します");
   ComBtn->hide();
 
@@ -172,6 +172,12 @@ void Form1::BuildPanel() {
   for (QWidget* w : std::initializer_list<QWidget*>{Label3, HScroll2, HScroll1, Com}) {
     w->installEventFilter(noTip);
   }
+}
+
+void Form1::ShowComText() {
+  Com->setEditText(Q("COM選択"));
+  // The edit is a little narrower than the text; show it from its first character, not its end.
+  Com->lineEdit()->setCursorPosition(0);
 }
 
 void Form1::Connect() {

@@ -120,6 +120,8 @@ class Form1 : public QWidget {
  private:
   void BuildPanel();
   void Connect();
+  // The COM list's text at start, shown from its first character.
+  void ShowComText();
   void ShowLink(bool open);
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();

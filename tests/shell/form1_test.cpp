@@ -295,6 +295,15 @@ TEST_F(Form1Test, RepeatScrollBarMovesByOneBesideTheThumb) {
   }
 }
 
+TEST_F(Form1Test, ComTextShowsFromItsFirstCharacter) {
+  QLineEdit* edit = f.Com->lineEdit();
+  ASSERT_EQ(edit->text(), QString::fromUtf8("COM選択"));
+  // Wider than the field, so where the field stands decides what shows.
+  ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width() - 4);
+  f.grab();  // painting places the text in the field
+  EXPECT_EQ(edit->cursorPositionAt(QPoint(2, edit->height() / 2)), 0);
+}
+
 TEST_F(Form1Test, PanelClickTogglesFillModeButControlsDoNot) {
   ASSERT_TRUE(f.Surface().FillSolid());
   std::uint64_t frames = f.Motions().DrawCount;
