@@ -49,12 +49,26 @@ void DropButton::dropEvent(QDropEvent* event) {
   emit filesDropped(paths);
 }
 
-void PanelBox::mousePressEvent(QMouseEvent* event) {
+bool PanelBox::OnFreeSurface(QPointF pos) const {
   // Labels let presses through to the panel; only its free surface counts.
-  if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr) {
-    emit clicked();
-  }
+  QPoint p = pos.toPoint();
+  return rect().contains(p) && childAt(p) == nullptr;
+}
+
+void PanelBox::mousePressEvent(QMouseEvent* event) {
   QGroupBox::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  pressedOnSurface_ = OnFreeSurface(event->position());
+  // Taken, so the release comes back here wherever it happens.
+  event->accept();
+}
+
+void PanelBox::mouseReleaseEvent(QMouseEvent* event) {
+  QGroupBox::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  bool click = pressedOnSurface_ && OnFreeSurface(event->position());
+  pressedOnSurface_ = false;
+  if (click) emit clicked();
 }
 
 Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)

@@ -41,7 +41,8 @@ class DropButton : public QPushButton {
   void dropEvent(QDropEvent* event) override;
 };
 
-// The panel; a click on its free surface switches between filled and outlined drawing.
+// The panel; a click on its free surface (press and release there) switches between filled and
+// outlined drawing.
 class PanelBox : public QGroupBox {
   Q_OBJECT
  public:
@@ -51,6 +52,11 @@ class PanelBox : public QGroupBox {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool OnFreeSurface(QPointF pos) const;
+  bool pressedOnSurface_ = false;
 };
 
 class Form1 : public QWidget {

@@ -318,6 +318,35 @@ TEST_F(Form1Test, PanelClickTogglesFillModeButControlsDoNot) {
   EXPECT_TRUE(f.Surface().FillSolid());
 }
 
+TEST_F(Form1Test, PanelClickIsAPressAndAReleaseOnItsFreeSurface) {
+  // Points in the panel: two on its free surface, one on a button, one on a label, one outside.
+  const QPoint surface(85, 300), otherSurface(4, 200);
+  const QPoint button = f.Btn[4]->geometry().center();
+  const QPoint label = f.Label1[0]->geometry().center();
+  const QPoint outside(-20, 300);
+  struct Case {
+    const char* name;
+    Qt::MouseButton mouse;
+    QPoint press, release;
+    bool toggles;
+  } cases[] = {
+      {"SamePlace", Qt::LeftButton, surface, surface, true},
+      {"ElsewhereOnTheSurface", Qt::LeftButton, surface, otherSurface, true},
+      {"ReleasedOnAButton", Qt::LeftButton, surface, button, false},
+      {"ReleasedOnALabel", Qt::LeftButton, surface, label, false},
+      {"ReleasedOutside", Qt::LeftButton, surface, outside, false},
+      {"PressedOnALabel", Qt::LeftButton, label, surface, false},
+      {"RightButton", Qt::RightButton, surface, surface, false},
+  };
+  for (const Case& c : cases) {
+    const bool solid = f.Surface().FillSolid();
+    QTest::mousePress(f.CtrlBox, c.mouse, {}, c.press);
+    EXPECT_EQ(f.Surface().FillSolid(), solid) << c.name << ": a press alone switches nothing";
+    QTest::mouseRelease(f.CtrlBox, c.mouse, {}, c.release);
+    EXPECT_EQ(f.Surface().FillSolid(), c.toggles ? !solid : solid) << c.name;
+  }
+}
+
 TEST_F(Form1Test, RepeatScrollBarShowsItsValue) {
   f.HScroll2->setValue(9);
   EXPECT_EQ(f.Label3->text(), "9");
