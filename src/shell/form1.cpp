@@ -203,11 +203,12 @@ void Form1::Connect() {
   connect(RayModeSW, &QPushButton::clicked, this, &Form1::RayModeSW_Click);
   for (int i = 0; i < 2; ++i) {
     connect(RunBtn[i], &QPushButton::clicked, this, [this, i] { player_.RunBtn_Click(i); });
-    // Played after the drop has finished, so the drag source is not kept waiting.
-    connect(
-        RunBtn[i], &DropButton::filesDropped, this,
-        [this, i](const QStringList& paths) { player_.RunBtn_OLEDragDrop(i, ToUtf8(paths)); },
-        Qt::QueuedConnection);
+    connect(RunBtn[i], &DropButton::filesDropped, this, [this, i](const QStringList& paths) {
+      if (BusyNow()) return;
+      // Played after the drop has finished, so the drag source is not kept waiting.
+      QTimer::singleShot(0, this,
+                         [this, i, paths] { player_.RunBtn_OLEDragDrop(i, ToUtf8(paths)); });
+    });
   }
   connect(StopBtn, &QPushButton::clicked, this, [this] { player_.StopBtn_Click(); });
   connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
@@ -218,16 +219,16 @@ void Form1::Connect() {
   connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, [this] { combo1Index_ = -1; });
   connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
   connect(SaveP, &QPushButton::clicked, this, &Form1::SaveP_Click);
-  // The link runs until it ends; it starts once the list has closed.
-  connect(
-      Com, &QComboBox::activated, this,
-      [this](int index) {
-        // Wheel steps or arrow keys on the closed list can queue several choices; the first one
-        // opens the link and hides the list, the rest were made before that and are dropped.
-        if (link_.LinkLoopRunning()) return;
-        link_.Com_Click(Com->itemText(index).toStdString());
-      },
-      Qt::QueuedConnection);
+  connect(Com, &QComboBox::activated, this, [this](int index) {
+    if (BusyNow()) return;
+    // The link runs until it ends; it starts once the list has closed.
+    QTimer::singleShot(0, this, [this, text = Com->itemText(index).toStdString()] {
+      // Wheel steps or arrow keys on the closed list can queue several choices; the first one
+      // opens the link and hides the list, the rest were made before that and are dropped.
+      if (link_.LinkLoopRunning()) return;
+      link_.Com_Click(text);
+    });
+  });
   connect(ComBtn, &QPushButton::clicked, this, [this] { link_.ComBtn_Click(); });
 }
 
@@ -283,7 +284,14 @@ void Form1::dragEnterEvent(QDragEnterEvent* event) { AcceptLocalFiles(event); }
 void Form1::dropEvent(QDropEvent* event) {
   QStringList paths = LocalPaths(event->mimeData());
   event->acceptProposedAction();
+  if (BusyNow()) return;
   QTimer::singleShot(0, this, [this, paths] { player_.Form_OLEDragDrop(ToUtf8(paths)); });
+}
+
+bool Form1::BusyNow() const {
+  // A drop or a port choice runs its handler a moment later, when the motion running now may
+  // have ended; while a motion runs the user's act is ignored, so it is decided here and now.
+  return toolkit_.RunTimerEnabled();
 }
 
 }  // namespace marlu

@@ -128,6 +128,8 @@ class Form1 : public QWidget {
   void Connect();
   // The COM list's text at start, shown from its first character.
   void ShowComText();
+  // Whether a motion runs at the moment the user drops files or chooses a port.
+  bool BusyNow() const;
   void ShowLink(bool open);
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();
