@@ -71,6 +71,13 @@ void PanelBox::mouseReleaseEvent(QMouseEvent* event) {
   if (click) emit clicked();
 }
 
+void PanelBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click makes a double click, not another click (Qt would take
+  // it for a press).
+  pressedOnSurface_ = false;
+  event->accept();
+}
+
 Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
     : toolkit_(toolkit),
       files_(programFolder),

@@ -53,6 +53,7 @@ class PanelBox : public QGroupBox {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   bool OnFreeSurface(QPointF pos) const;

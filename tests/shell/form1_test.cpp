@@ -345,6 +345,11 @@ TEST_F(Form1Test, PanelClickIsAPressAndAReleaseOnItsFreeSurface) {
     QTest::mouseRelease(f.CtrlBox, c.mouse, {}, c.release);
     EXPECT_EQ(f.Surface().FillSolid(), c.toggles ? !solid : solid) << c.name;
   }
+  // A double click, as the window system delivers it, is a click and then a double click,
+  // which switches nothing.
+  const bool solid = f.Surface().FillSolid();
+  QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {}, f.CtrlBox->mapTo(&f, surface));
+  EXPECT_EQ(f.Surface().FillSolid(), !solid);
 }
 
 TEST_F(Form1Test, RepeatScrollBarShowsItsValue) {
