@@ -88,8 +88,22 @@ bool PlainStop(std::string_view s, int& value) {
   return true;
 }
 
-void CheckConv(const marlu::ChannelTable& table, const std::string& pose) {
-  std::string line = marlu::ConvMotionLine(table, pose);
+// The text's characters, one byte each (ASCII kept, anything else '?'); the decoded text is valid
+// UTF-8, so every byte that is no continuation byte begins a character.
+std::string Narrow(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) out.push_back(b < 0x80 ? c : '?');
+  }
+  return out;
+}
+
+// Fields stand at character positions: the checks run on the narrowed text.
+void CheckConv(const marlu::ChannelTable& table, const std::string& text) {
+  std::string line = marlu::ConvMotionLine(table, text);
+  const std::string pose = Narrow(text);
+  for (char c : line) FUZZ_CHECK(static_cast<unsigned char>(c) < 0x80);
   std::size_t head = std::min<std::size_t>(pose.size(), 3);
   int k = std::clamp(static_cast<int>(pose.size() / 3) - 1, 0, marlu::kChannels);
   FUZZ_CHECK(line.size() == head + 3 * static_cast<std::size_t>(k));

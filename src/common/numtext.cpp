@@ -21,7 +21,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-double ReadDecimal(std::string_view text) {
+double ReadDecimal(std::string_view text, Exponent exponent) {
   // Gather the characters that form the number (blanks dropped), then let from_chars do the
   // correctly rounded conversion.
   std::string num;
@@ -61,7 +61,7 @@ double ReadDecimal(std::string_view text) {
     }
   }
   if (!digits) return 0.0;
-  if (c == 'e' || c == 'E') {
+  if (exponent == Exponent::Read && (c == 'e' || c == 'E')) {
     std::size_t save = i;
     ++i;
     int e = next();

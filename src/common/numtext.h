@@ -8,11 +8,14 @@
 
 namespace marlu {
 
+// Whether a decimal text may carry an exponent ("1E3"). Where it may not, reading stops at the "E".
+enum class Exponent { Read, NotRead };
+
 // Decimal text: blanks, tabs and line feeds are skipped wherever they stand; then an optional sign,
 // digits with an optional "." and fraction, and an optional exponent. Reading stops at the first
 // character that does not fit; a text without a number reads as 0. Never fails; an exponent that
 // overflows gives an infinity, which callers clamp.
-double ReadDecimal(std::string_view text);
+double ReadDecimal(std::string_view text, Exponent exponent = Exponent::Read);
 
 // Hexadecimal text: blanks, tabs and line feeds are skipped; digits 0-9, A-F, a-f; reading stops at
 // the first other character; no digit reads as 0. Saturates at INT64_MAX instead of overflowing.

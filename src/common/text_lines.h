@@ -14,4 +14,9 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // count one each).
 std::string_view LastChars(std::string_view text, std::size_t count);
 
+// UTF-8 text with one byte per character, for formats whose fields stand at character positions:
+// ASCII characters as they are, every other character (and every byte that is not valid UTF-8)
+// as `other`.
+std::string OneBytePerChar(std::string_view text, char other);
+
 }  // namespace marlu

@@ -11,12 +11,15 @@
 namespace marlu {
 namespace {
 
+constexpr char kNotAscii = '?';
+
 MotionRow ReadRow(std::string_view line, std::size_t comma) {
   MotionRow row;
   row.pose = std::string(line.substr(0, comma));
   std::string_view rest = line.substr(comma + 1);
   std::size_t bang = rest.find('!');
-  row.step = ToInt16(ReadDecimal(rest.substr(0, bang)));
+  // A step is a plain decimal: "+1E1" steps one row, not ten.
+  row.step = ToInt16(ReadDecimal(rest.substr(0, bang), Exponent::NotRead));
   if (bang != std::string_view::npos) {
     std::string_view target = rest.substr(bang + 1);
     target = target.substr(0, target.find('!'));
@@ -44,7 +47,12 @@ MotionTable ReadMotionTable(std::string_view text) {
   return table;
 }
 
-std::string ConvMotionLine(const ChannelTable& table, std::string_view pose) {
+std::string ConvMotionLine(const ChannelTable& table, std::string_view text) {
+  // Fields stand at character positions, and a file's text may hold any character (a full-width
+  // channel letter, say). One byte per character keeps them in place; a character outside ASCII
+  // is never a digit or a blank, so the stand-in reads the same, and Motion, which counts bytes,
+  // finds the time and the fields where they belong.
+  const std::string pose = OneBytePerChar(text, kNotAscii);
   std::string line(pose.substr(0, 3));
   int k = std::clamp(static_cast<int>(pose.size() / 3) - 1, 0, kChannels);
   line.reserve(3 + 3 * static_cast<std::size_t>(k));

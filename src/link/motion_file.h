@@ -29,7 +29,8 @@ MotionTable ReadMotionTable(std::string_view text);
 
 // The pose command line for a row's pose text: the first three characters as they are, then for
 // every complete three-character group after them (at most 24) the channel letter and the servo
-// position of the group's logical position, in upper-case hex.
+// position of the group's logical position, in upper-case hex. Positions count characters, not
+// bytes; the line is ASCII, so a character outside ASCII among the first three becomes "?".
 std::string ConvMotionLine(const ChannelTable& table, std::string_view pose);
 
 }  // namespace marlu

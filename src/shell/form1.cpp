@@ -16,9 +16,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <initializer_list>
 
 #include "endpoints/qt_serial_device.h"
 #include "platform/qt_drop.h"
+#include "shell/panel_controls.h"
 #include "shell/view_controls.h"
 
 namespace marlu {
@@ -48,12 +50,33 @@ void DropButton::dropEvent(QDropEvent* event) {
   emit filesDropped(paths);
 }
 
-void PanelBox::mousePressEvent(QMouseEvent* event) {
+bool PanelBox::OnFreeSurface(QPointF pos) const {
   // Labels let presses through to the panel; only its free surface counts.
-  if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr) {
-    emit clicked();
-  }
+  QPoint p = pos.toPoint();
+  return rect().contains(p) && childAt(p) == nullptr;
+}
+
+void PanelBox::mousePressEvent(QMouseEvent* event) {
   QGroupBox::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  pressedOnSurface_ = OnFreeSurface(event->position());
+  // Taken, so the release comes back here wherever it happens.
+  event->accept();
+}
+
+void PanelBox::mouseReleaseEvent(QMouseEvent* event) {
+  QGroupBox::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  bool click = pressedOnSurface_ && OnFreeSurface(event->position());
+  pressedOnSurface_ = false;
+  if (click) emit clicked();
+}
+
+void PanelBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click makes a double click, not another click (Qt would take
+  // it for a press).
+  pressedOnSurface_ = false;
+  event->accept();
 }
 
 Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
@@ -141,6 +164,8 @@ void Form1::BuildPanel() {
   HScroll2 = new QScrollBar(Qt::Horizontal);
   place(HScroll2, 24, 240, 57, 17, nullptr);
   HScroll2->setRange(1, 9);
+  HScroll2->setSingleStep(1);
+  HScroll2->setPageStep(1);
   HScroll2->setValue(1);
   StopBtn = button("停止", 8, 256, 73, 25, "動作を停止させます");
   Combo1 = new QComboBox;
@@ -164,9 +189,21 @@ void Form1::BuildPanel() {
   place(Com, 8, 384, 73, 21, nullptr);
   Com->setEditable(true);
   Com->setInsertPolicy(QComboBox::NoInsert);
-  Com->setEditText(Q("COM選択"));
+  ShowComText();
   ComBtn = button("通信終了", 8, 384, 73, 25, "COMポートを閉じて通信を終了します");
   ComBtn->hide();
+
+  for (QScrollBar* bar : {HScroll2, HScroll1}) SetUpPanelScrollBar(bar);
+  auto* noTip = new NoToolTip(this);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label3, HScroll2, HScroll1, Com}) {
+    w->installEventFilter(noTip);
+  }
+}
+
+void Form1::ShowComText() {
+  Com->setEditText(Q("COM選択"));
+  // The edit is a little narrower than the text; show it from its first character, not its end.
+  Com->lineEdit()->setCursorPosition(0);
 }
 
 void Form1::Connect() {
@@ -178,11 +215,12 @@ void Form1::Connect() {
   connect(RayModeSW, &QPushButton::clicked, this, &Form1::RayModeSW_Click);
   for (int i = 0; i < 2; ++i) {
     connect(RunBtn[i], &QPushButton::clicked, this, [this, i] { player_.RunBtn_Click(i); });
-    // Played after the drop has finished, so the drag source is not kept waiting.
-    connect(
-        RunBtn[i], &DropButton::filesDropped, this,
-        [this, i](const QStringList& paths) { player_.RunBtn_OLEDragDrop(i, ToUtf8(paths)); },
-        Qt::QueuedConnection);
+    connect(RunBtn[i], &DropButton::filesDropped, this, [this, i](const QStringList& paths) {
+      if (BusyNow()) return;
+      // Played after the drop has finished, so the drag source is not kept waiting.
+      QTimer::singleShot(0, this,
+                         [this, i, paths] { player_.RunBtn_OLEDragDrop(i, ToUtf8(paths)); });
+    });
   }
   connect(StopBtn, &QPushButton::clicked, this, [this] { player_.StopBtn_Click(); });
   connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
@@ -193,16 +231,16 @@ void Form1::Connect() {
   connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, [this] { combo1Index_ = -1; });
   connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
   connect(SaveP, &QPushButton::clicked, this, &Form1::SaveP_Click);
-  // The link runs until it ends; it starts once the list has closed.
-  connect(
-      Com, &QComboBox::activated, this,
-      [this](int index) {
-        // Wheel steps or arrow keys on the closed list can queue several choices; the first one
-        // opens the link and hides the list, the rest were made before that and are dropped.
-        if (link_.LinkLoopRunning()) return;
-        link_.Com_Click(Com->itemText(index).toStdString());
-      },
-      Qt::QueuedConnection);
+  connect(Com, &QComboBox::activated, this, [this](int index) {
+    if (BusyNow()) return;
+    // The link runs until it ends; it starts once the list has closed.
+    QTimer::singleShot(0, this, [this, text = Com->itemText(index).toStdString()] {
+      // Wheel steps or arrow keys on the closed list can queue several choices; the first one
+      // opens the link and hides the list, the rest were made before that and are dropped.
+      if (link_.LinkLoopRunning()) return;
+      link_.Com_Click(text);
+    });
+  });
   connect(ComBtn, &QPushButton::clicked, this, [this] { link_.ComBtn_Click(); });
 }
 
@@ -313,7 +351,14 @@ void Form1::dragEnterEvent(QDragEnterEvent* event) { AcceptLocalFiles(event); }
 void Form1::dropEvent(QDropEvent* event) {
   QStringList paths = LocalPaths(event->mimeData());
   event->acceptProposedAction();
+  if (BusyNow()) return;
   QTimer::singleShot(0, this, [this, paths] { player_.Form_OLEDragDrop(ToUtf8(paths)); });
+}
+
+bool Form1::BusyNow() const {
+  // A drop or a port choice runs its handler a moment later, when the motion running now may
+  // have ended; while a motion runs the user's act is ignored, so it is decided here and now.
+  return toolkit_.RunTimerEnabled();
 }
 
 }  // namespace marlu

@@ -45,7 +45,8 @@ class DropButton : public QPushButton {
   void dropEvent(QDropEvent* event) override;
 };
 
-// The panel; a click on its free surface switches between filled and outlined drawing.
+// The panel; a click on its free surface (press and release there) switches between filled and
+// outlined drawing.
 class PanelBox : public QGroupBox {
   Q_OBJECT
  public:
@@ -55,6 +56,12 @@ class PanelBox : public QGroupBox {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool OnFreeSurface(QPointF pos) const;
+  bool pressedOnSurface_ = false;
 };
 
 class Form1 : public QWidget {
@@ -144,6 +151,10 @@ class Form1 : public QWidget {
  private:
   void BuildPanel();
   void Connect();
+  // The COM list's text at start, shown from its first character.
+  void ShowComText();
+  // Whether a motion runs at the moment the user drops files or chooses a port.
+  bool BusyNow() const;
   void ShowLink(bool open);
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();

@@ -19,7 +19,7 @@ bool Form1::Form_Load() {
     Com->addItem(QString::fromStdString("COM" + NumText(p)));
   }
   Com->setCurrentIndex(-1);
-  Com->setEditText(QString::fromUtf8("COM選択"));
+  ShowComText();
 
   std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table);
   if (!ini) return false;

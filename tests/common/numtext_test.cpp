@@ -24,6 +24,21 @@ TEST(ReadDecimal, LenientForms) {
   EXPECT_EQ(static_cast<float>(ReadDecimal("-12.705882")), -12.705882f);
 }
 
+TEST(ReadDecimal, WithoutExponentReadingStopsAtTheE) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"+1E1!00", 1}, {"1e3", 1},  {"-2.5E-1", -2.5}, {" 7 e 2", 7}, {"+03", 3},
+      {"E5", 0},      {"1.e2", 1}, {"-.5e9", -0.5},   {"12,5", 12},  {"1e99999", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(ReadDecimal(c.text, Exponent::NotRead), c.value) << c.text;
+  }
+  EXPECT_DOUBLE_EQ(ReadDecimal("+1E1!00", Exponent::Read), 10);
+  EXPECT_DOUBLE_EQ(ReadDecimal(" 7 e 2"), 700) << "reading the exponent stays the default";
+}
+
 TEST(ReadHex, LenientForms) {
   struct Case {
     const char* text;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numtext.h"
+#include "support/case_names.h"
 
 namespace marlu {
 namespace {
@@ -18,6 +19,13 @@ std::string FullPose(const std::string& time, int value) {
     AppendHex2(pose, value, true);
   }
   return pose;
+}
+
+// `pose` with every channel character replaced by `letter`.
+std::string WithLetters(const std::string& pose, const std::string& letter) {
+  std::string out = pose.substr(0, 3);
+  for (std::size_t at = 3; at + 3 <= pose.size(); at += 3) out += letter + pose.substr(at + 1, 2);
+  return out;
 }
 
 // ---- ConvMotionLine ----
@@ -52,8 +60,24 @@ INSTANTIATE_TEST_SUITE_P(
         ConvCase{"TrailingPartialGroup", "@10A80B", "@10A80"},
         ConvCase{"FullLine", FullPose("30", 0x80), FullPose("30", 0x80)},
         // Groups past channel 24 are dropped.
-        ConvCase{"PastChannel24", FullPose("30", 0x12) + "Y34Z56", FullPose("30", 0x12)}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ConvCase{"PastChannel24", FullPose("30", 0x12) + "Y34Z56", FullPose("30", 0x12)},
+        // Positions count characters: a full-width channel character shifts nothing.
+        ConvCase{"FullWidthChannelCharacter", "@10Ａ10B10C10", "@10A10B10C10"},
+        ConvCase{"FullWidthEveryChannel", WithLetters(FullPose("30", 0x5A), "Ｚ"),
+                 FullPose("30", 0x5A)},
+        ConvCase{"OtherWidthsOfCharacters", "@10é10ｱ10😀10", "@10A10B10C10"},
+        // A character outside ASCII is no digit: reading stops there.
+        ConvCase{"FullWidthDigit", "@10A１0B2Ａ", "@10A00B02"},
+        // The time's characters go on as one byte each, so the fields after them keep their place.
+        ConvCase{"FullWidthInTime", "@Ａ1A80B40", "@?1A80B40"},
+        ConvCase{"ShortTextWithFullWidth", "@Ａ", "@?"},
+        ConvCase{"InvalidBytesCountOneEach",
+                 "@10\xFF"
+                 "10\xFE"
+                 "20\x80"
+                 "30",
+                 "@10A10B20C30"}),
+    testing::CaseName());
 
 TEST(ConvMotionLine, ServoPositionsThroughTheChannelTable) {
   ChannelTable table;
@@ -156,9 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "@1,1!1A\r\n@2,1!1ff\r\n@3,1! 0c\r\n@4,1!g1\r\n@5,1!\r\n",
                  {{"@1", 1, 26}, {"@2", 1, 511}, {"@3", 1, 12}, {"@4", 1, 0}, {"@5", 1, 0}}},
         ReadCase{"HugeValuesClamped",
-                 "@1,99999!FFFFFFFFFFFFFFFFFFFF\r\n@2,-1e300!8000\r\n",
-                 {{"@1", 32767, 32767}, {"@2", -32768, 32767}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 "@1,99999!FFFFFFFFFFFFFFFFFFFF\r\n@2,-99999.5!8000\r\n",
+                 {{"@1", 32767, 32767}, {"@2", -32768, 32767}}},
+        ReadCase{"PoseTextWithFullWidthCharacters",
+                 "@10Ａ10Ｂ10,+01!1A\r\n@20ｱ40,-01!00\r\n",
+                 {{"@10Ａ10Ｂ10", 1, 26}, {"@20ｱ40", -1, 0}}},
+        ReadCase{"StepStopsAtTheExponent",
+                 "@1,+1E1!00\r\n@2,-2e3!1e\r\n@3,2.5E1!0\r\n",
+                 {{"@1", 1, 0}, {"@2", -2, 30}, {"@3", 2, 0}}}),
+    testing::CaseName());
 
 TEST(ReadMotionTable, StopsAfter256Rows) {
   std::string text;

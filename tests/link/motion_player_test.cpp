@@ -10,6 +10,7 @@
 
 #include "common/numtext.h"
 #include "platform/qt_text_files.h"
+#include "support/case_names.h"
 #include "support/fake_toolkit.h"
 
 namespace marlu {
@@ -152,8 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"StepOntoEmptyRow", {{"+02", "00"}, {"+00", "00"}}, 1, -1, {0}, false},
         OrderCase{
             "NoStopTargetWhileNotStopped", {{"+01", "01"}, {"+00", "00"}}, 1, -1, {0, 1}, false},
-        OrderCase{"PoseFile", {{"+00", "00"}}, 1, -1, {0}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+        OrderCase{"PoseFile", {{"+00", "00"}}, 1, -1, {0}, false},
+        // A step has no exponent: "+1E1" is the next row, not row 10.
+        OrderCase{"StepHasNoExponent", {{"+1E1", "00"}, {"+00", "00"}}, 1, -1, {0, 1}, false}),
+    testing::CaseName());
 
 TEST_F(MotionPlayerTest, PlaysConvertedLinesWithModeOne) {
   table_.Reverse[1] = -1;
@@ -280,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowDropCase{"LoopRanOut", kLoopWithExit, 1, false, false},
                       WindowDropCase{"Stopped", kLoopWithExit, 9, true, false},
                       WindowDropCase{"StoppedWithoutExit", {{"+00", "00"}}, 1, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(MotionPlayerTest, IgnoredWhileBusy) {
   std::string path = Write("m.txt", MotionText({{"+00", "00"}}));

@@ -11,6 +11,7 @@
 #include "common/numtext.h"
 #include "link/motion_file.h"
 #include "platform/qt_text_files.h"
+#include "support/case_names.h"
 #include "support/fake_toolkit.h"
 
 namespace marlu {
@@ -126,21 +127,36 @@ TEST_F(PoseFileTest, NamesThatAreFineElsewhere) {
   EXPECT_EQ(Bytes("...txt"), AllAt128() + "\r\n");
 }
 
-class PoseFileNameTest : public PoseFileTest, public ::testing::WithParamInterface<std::string> {};
+struct RefusedName {
+  const char* name;
+  std::string file;
+};
+
+class PoseFileNameTest : public PoseFileTest, public ::testing::WithParamInterface<RefusedName> {};
 
 TEST_P(PoseFileNameTest, RefusedNameShowsMessageAndWritesNothing) {
-  EXPECT_FALSE(IsPoseFileName(GetParam()));
-  EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), GetParam()));
+  EXPECT_FALSE(IsPoseFileName(GetParam().file));
+  EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), GetParam().file));
   EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
   EXPECT_TRUE(Entries().isEmpty()) << Entries().join(",").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PoseFileNameTest,
-                         ::testing::Values("a<b", "a>b", "a:b", "a\"b", "a/b", "a\\b", "a|b", "a?b",
-                                           "a*b", "../up", "..\\up", "sub/", "/abs",
-                                           std::string("a\0b", 3), "a\tb", "a\nb", "\x1F", "CON",
-                                           "con", "Nul.backup", "aux ", "COM1", "lpt9", "prn"),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, PoseFileNameTest,
+    ::testing::Values(
+        RefusedName{"LessThan", "a<b"}, RefusedName{"GreaterThan", "a>b"},
+        RefusedName{"Colon", "a:b"}, RefusedName{"Quote", "a\"b"}, RefusedName{"Slash", "a/b"},
+        RefusedName{"Backslash", "a\\b"}, RefusedName{"Bar", "a|b"},
+        RefusedName{"QuestionMark", "a?b"}, RefusedName{"Star", "a*b"},
+        RefusedName{"ParentBySlash", "../up"}, RefusedName{"ParentByBackslash", "..\\up"},
+        RefusedName{"TrailingSlash", "sub/"}, RefusedName{"AbsolutePath", "/abs"},
+        RefusedName{"NulCharacter", std::string("a\0b", 3)}, RefusedName{"Tab", "a\tb"},
+        RefusedName{"LineFeed", "a\nb"}, RefusedName{"ControlCharacter", "\x1F"},
+        RefusedName{"DeviceCon", "CON"}, RefusedName{"DeviceLowerCase", "con"},
+        RefusedName{"DeviceWithExtension", "Nul.backup"},
+        RefusedName{"DeviceWithTrailingBlank", "aux "}, RefusedName{"DeviceCom1", "COM1"},
+        RefusedName{"DeviceLpt9", "lpt9"}, RefusedName{"DevicePrn", "prn"}),
+    testing::CaseName());
 
 TEST_F(PoseFileTest, FolderInTheWayShowsMessageAndLeavesNoFile) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir("p.txt"));

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "render/sys3d.h"
+#include "support/case_names.h"
 #include "support/fake_toolkit.h"
 
 namespace marlu::testing {
@@ -36,6 +37,7 @@ TEST(QtSurfaceTest, StartsAsTheWindowsBlackPicture) {
 }
 
 struct FillCase {
+  const char* name;
   bool solid;
   QRgb inside;
 };
@@ -61,7 +63,9 @@ TEST_P(QtSurfaceFillTest, FilledInTheFillColourOutlinedInTheForeColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, QtSurfaceFillTest,
-                         ::testing::Values(FillCase{true, kQtFill}, FillCase{false, kBlack}));
+                         ::testing::Values(FillCase{"Solid", true, kQtFill},
+                                           FillCase{"Transparent", false, kBlack}),
+                         testing::CaseName());
 
 TEST(QtSurfaceTest, ClearBlackensAndRefreshShows) {
   QtSurface s;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace marlu {
 namespace {
 
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EncodingCase{"Utf8", std::string(kJapaneseUtf8)},
                       EncodingCase{"Utf8WithBom", "\xEF\xBB\xBF" + std::string(kJapaneseUtf8)},
                       EncodingCase{"ShiftJis", std::string(kJapaneseSjis)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(QtTextFilesTest, ShiftJisReadsAsWindowsCodePage) {
   // CP932's own mappings: wave dash as FULLWIDTH TILDE, NEC circled one, 0x5C as backslash.

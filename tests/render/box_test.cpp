@@ -8,6 +8,7 @@
 
 #include "render/engine_fixture.h"
 #include "shell/view_controls.h"
+#include "support/case_names.h"
 
 namespace marlu::testing {
 namespace {
@@ -116,6 +117,7 @@ TEST_F(BoxTest, SameAsAddingItsTrianglesOneByOne) {
 }
 
 struct CountCase {
+  const char* name;
   float c[6];
   int triangles;
 };
@@ -132,13 +134,15 @@ TEST_P(BoxCountTest, TrianglesAndPumps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxCountTest,
-                         ::testing::Values(CountCase{{0, 0, 0, 10, 10, 10}, 12},
-                                           CountCase{{0, 0, 5, 10, 10, 5}, 4},
-                                           CountCase{{0, 5, 0, 10, 5, 10}, 12},
-                                           CountCase{{3, 0, 0, 3, 10, 10}, 12},
-                                           CountCase{{10, 10, 10, 0, 0, 0}, 12}));
+                         ::testing::Values(CountCase{"Cube", {0, 0, 0, 10, 10, 10}, 12},
+                                           CountCase{"FlatAlongZ", {0, 0, 5, 10, 10, 5}, 4},
+                                           CountCase{"FlatAlongY", {0, 5, 0, 10, 5, 10}, 12},
+                                           CountCase{"FlatAlongX", {3, 0, 0, 3, 10, 10}, 12},
+                                           CountCase{"CornersReversed", {10, 10, 10, 0, 0, 0}, 12}),
+                         testing::CaseName());
 
 struct FacingCase {
+  const char* name;
   Point3D p1, p2;
   bool inwards;
 };
@@ -162,12 +166,14 @@ TEST_P(BoxNormalTest, CornerOrderDecidesWhereNormalsPoint) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, BoxNormalTest,
-                         ::testing::Values(FacingCase{{0, 0, 0}, {10, 20, 30}, true},
-                                           FacingCase{{10, 0, 0}, {0, 20, 30}, false},
-                                           FacingCase{{0, 20, 0}, {10, 0, 30}, false},
-                                           FacingCase{{10, 20, 0}, {0, 0, 30}, true},
-                                           FacingCase{{10, 20, 30}, {0, 0, 0}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Orders, BoxNormalTest,
+    ::testing::Values(FacingCase{"LowToHighFacesInwards", {0, 0, 0}, {10, 20, 30}, true},
+                      FacingCase{"XReversedFacesOutwards", {10, 0, 0}, {0, 20, 30}, false},
+                      FacingCase{"YReversedFacesOutwards", {0, 20, 0}, {10, 0, 30}, false},
+                      FacingCase{"XAndYReversedFacesInwards", {10, 20, 0}, {0, 0, 30}, true},
+                      FacingCase{"AllReversedFacesOutwards", {10, 20, 30}, {0, 0, 0}, false}),
+    testing::CaseName());
 
 TEST_F(BoxTest, FlatAlongYKeepsAllTwelveAndItsLinesGetTheFullColour) {
   StartFlatView();

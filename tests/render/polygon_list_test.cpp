@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/engine_fixture.h"
+#include "support/case_names.h"
 
 namespace marlu::testing {
 namespace {
@@ -64,6 +65,7 @@ TEST_F(EngineTest, AddedTriangleIsPlacedProjectedAndCounted) {
 }
 
 struct ShadeCase {
+  const char* name;
   float ambient;
   Point3D light;
   Point3D tri[3];
@@ -94,43 +96,64 @@ INSTANTIATE_TEST_SUITE_P(
     Colours, ShadeTest,
     ::testing::Values(
         // Factor 1, 0.5 and 0 at the start-up ambient, factor 0 at the engine's own.
-        ShadeCase{0.05f,
+        ShadeCase{"FullyLit",
+                  0.05f,
                   {1, 0, 0},
                   {kFacingX[0], kFacingX[1], kFacingX[2]},
                   {255, 255, 100},
                   {255, 255, 100}},
-        ShadeCase{0.05f,
+        ShadeCase{"HalfLit",
+                  0.05f,
                   {1, 1, 0},
                   {kTilted[0], kTilted[1], kTilted[2]},
                   {255, 255, 100},
                   {133, 133, 52}},
-        ShadeCase{0.05f,
+        ShadeCase{"UnlitAtStartupAmbient",
+                  0.05f,
                   {-1, 0, 0},
                   {kFacingX[0], kFacingX[1], kFacingX[2]},
                   {255, 255, 100},
                   {12, 12, 4}},
-        ShadeCase{0.1f,
+        ShadeCase{"UnlitAtEngineAmbient",
+                  0.1f,
                   {-1, 0, 0},
                   {kFacingX[0], kFacingX[1], kFacingX[2]},
                   {255, 255, 100},
                   {23, 23, 9}},
         // No normal, or no light: the full colour.
-        ShadeCase{0.05f, {-1, 0, 0}, {kDot[0], kDot[1], kDot[2]}, {255, 255, 100}, {255, 255, 100}},
-        ShadeCase{0.05f,
+        ShadeCase{"NoNormal",
+                  0.05f,
+                  {-1, 0, 0},
+                  {kDot[0], kDot[1], kDot[2]},
+                  {255, 255, 100},
+                  {255, 255, 100}},
+        ShadeCase{"NoLight",
+                  0.05f,
                   {0, 0, 0},
                   {kFacingX[0], kFacingX[1], kFacingX[2]},
                   {100, 100, 255},
                   {100, 100, 255}},
         // The ambient share is added once more before rounding down: 2/3 + 0.5 gives 1.
-        ShadeCase{0.5f, {-1, 0, 0}, {kFacingX[0], kFacingX[1], kFacingX[2]}, {2, 1, 0}, {1, 0, 0}},
+        ShadeCase{"AmbientAddedTwice",
+                  0.5f,
+                  {-1, 0, 0},
+                  {kFacingX[0], kFacingX[1], kFacingX[2]},
+                  {2, 1, 0},
+                  {1, 0, 0}},
         // Components are held between 0 and 255.
-        ShadeCase{0.05f,
+        ShadeCase{"HeldAt255",
+                  0.05f,
                   {1, 0, 0},
                   {kFacingX[0], kFacingX[1], kFacingX[2]},
                   {300, 256, 255},
                   {255, 255, 255}},
-        ShadeCase{
-            0.05f, {1, 0, 0}, {kFacingX[0], kFacingX[1], kFacingX[2]}, {-20, 40, 0}, {0, 40, 0}}));
+        ShadeCase{"HeldAt0",
+                  0.05f,
+                  {1, 0, 0},
+                  {kFacingX[0], kFacingX[1], kFacingX[2]},
+                  {-20, 40, 0},
+                  {0, 40, 0}}),
+    testing::CaseName());
 
 TEST_F(EngineTest, EmptyFrameClearsAndRefreshes) {
   StartFlatView();
@@ -171,10 +194,15 @@ TEST_F(EngineTest, TriangleIsPaintedInOneColourWithItsCornersInOrder) {
   }
 }
 
-class SortTest : public EngineTest, public ::testing::WithParamInterface<std::vector<float>> {};
+struct SortCase {
+  const char* name;
+  std::vector<float> depths;
+};
+
+class SortTest : public EngineTest, public ::testing::WithParamInterface<SortCase> {};
 
 TEST_P(SortTest, FarToNearKeepingEqualDepthsInOrderAndPumpingPerExchange) {
-  const std::vector<float>& z = GetParam();
+  const std::vector<float>& z = GetParam().depths;
   const int n = static_cast<int>(z.size());
   StartFlatView();
   sys.Ambient = 0.05f;
@@ -213,11 +241,13 @@ TEST_P(SortTest, FarToNearKeepingEqualDepthsInOrderAndPumpingPerExchange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SortTest,
-                         ::testing::Values(std::vector<float>{1, 2, 3}, std::vector<float>{3, 2, 1},
-                                           std::vector<float>{2, 2, 2},
-                                           std::vector<float>{5, 1, 5, 1, 5},
-                                           std::vector<float>{0, 7, -7, 7, 0, -7},
-                                           std::vector<float>{4}));
+                         ::testing::Values(SortCase{"NearestFirst", {1, 2, 3}},
+                                           SortCase{"FarthestFirst", {3, 2, 1}},
+                                           SortCase{"AllEqual", {2, 2, 2}},
+                                           SortCase{"AlternatingWithTies", {5, 1, 5, 1, 5}},
+                                           SortCase{"MixedSigns", {0, 7, -7, 7, 0, -7}},
+                                           SortCase{"OneTriangle", {4}}),
+                         CaseName());
 
 TEST_F(EngineTest, ListHoldsAThousandAndDropsTheRestWithoutPumping) {
   StartFlatView();

@@ -9,6 +9,7 @@
 
 #include "common/numtext.h"
 #include "render/engine_fixture.h"
+#include "support/case_names.h"
 
 namespace marlu::testing {
 namespace {
@@ -38,6 +39,7 @@ TEST_F(EngineTest, Init3DSetsItsFourVariablesAndNothingElse) {
 }
 
 struct PlaceCase {
+  const char* name;
   const char* rot;
   Point3D place;
   Point3D in;
@@ -55,23 +57,29 @@ TEST_P(PlacePointTest, TurnsThenMoves) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, PlacePointTest,
     ::testing::Values(
-        PlaceCase{"", {1, 2, 3}, {10, 20, 30}, {11, 22, 33}},
+        PlaceCase{"EmptyTextOnlyMoves", "", {1, 2, 3}, {10, 20, 30}, {11, 22, 33}},
         // The letter names the pair that turns, the first coordinate towards the second.
-        PlaceCase{"X90", {}, {1, 0, 0}, {0, 1, 0}}, PlaceCase{"Y90", {}, {0, 1, 0}, {0, 0, 1}},
-        PlaceCase{"Z90", {}, {0, 0, 1}, {1, 0, 0}}, PlaceCase{"Z90", {}, {1, 0, 0}, {0, 0, -1}},
-        PlaceCase{"Z-90", {}, {1, 0, 0}, {0, 0, 1}},
-        PlaceCase{"X180", {5, 0, 0}, {1, 2, 3}, {4, -2, 3}},
+        PlaceCase{"XTurnsXTowardsY", "X90", {}, {1, 0, 0}, {0, 1, 0}},
+        PlaceCase{"YTurnsYTowardsZ", "Y90", {}, {0, 1, 0}, {0, 0, 1}},
+        PlaceCase{"ZTurnsZTowardsX", "Z90", {}, {0, 0, 1}, {1, 0, 0}},
+        PlaceCase{"ZTurnsXAwayFromZ", "Z90", {}, {1, 0, 0}, {0, 0, -1}},
+        PlaceCase{"NegativeAngle", "Z-90", {}, {1, 0, 0}, {0, 0, 1}},
+        PlaceCase{"HalfTurnThenMove", "X180", {5, 0, 0}, {1, 2, 3}, {4, -2, 3}},
         // The leftmost part is the innermost turn; the translation comes last.
-        PlaceCase{"X90:Y90", {}, {1, 0, 0}, {0, 0, 1}},
-        PlaceCase{"Y90:X90", {}, {1, 0, 0}, {0, 1, 0}},
-        PlaceCase{"Z90", {100, 0, 0}, {0, 0, 10}, {110, 0, 0}},
+        PlaceCase{"LeftmostIsInnermostXY", "X90:Y90", {}, {1, 0, 0}, {0, 0, 1}},
+        PlaceCase{"LeftmostIsInnermostYX", "Y90:X90", {}, {1, 0, 0}, {0, 1, 0}},
+        PlaceCase{"TurnBeforeMove", "Z90", {100, 0, 0}, {0, 0, 10}, {110, 0, 0}},
         // Parts that turn nothing.
-        PlaceCase{"X0:Z90", {}, {1, 0, 0}, {0, 0, -1}}, PlaceCase{"Y", {}, {0, 1, 0}, {0, 1, 0}},
-        PlaceCase{"x90", {}, {1, 0, 0}, {1, 0, 0}}, PlaceCase{"Q90", {}, {1, 0, 0}, {1, 0, 0}},
-        PlaceCase{"::Z90:", {}, {1, 0, 0}, {0, 0, -1}},
+        PlaceCase{"ZeroAngleSkipped", "X0:Z90", {}, {1, 0, 0}, {0, 0, -1}},
+        PlaceCase{"NoAngle", "Y", {}, {0, 1, 0}, {0, 1, 0}},
+        PlaceCase{"LowerCaseLetterTurnsNothing", "x90", {}, {1, 0, 0}, {1, 0, 0}},
+        PlaceCase{"OtherLetterTurnsNothing", "Q90", {}, {1, 0, 0}, {1, 0, 0}},
+        PlaceCase{"EmptyPartsSkipped", "::Z90:", {}, {1, 0, 0}, {0, 0, -1}},
         // The angle is read leniently.
-        PlaceCase{"Z 90", {}, {1, 0, 0}, {0, 0, -1}},
-        PlaceCase{"Z90deg", {}, {1, 0, 0}, {0, 0, -1}}));
+        PlaceCase{"BlankInAngle", "Z 90", {}, {1, 0, 0}, {0, 0, -1}},
+        PlaceCase{"TrailingText", "Z90deg", {}, {1, 0, 0}, {0, 0, -1}},
+        PlaceCase{"AngleWithExponent", "Z9e1", {}, {1, 0, 0}, {0, 0, -1}}),
+    testing::CaseName());
 
 TEST_F(EngineTest, RadiansFactorLeavesASmallRemainder) {
   sys.SetPlacement(0, 0, 0, "X90");
@@ -152,6 +160,7 @@ struct View {
 };
 
 struct ProjectCase {
+  const char* name;
   View view;
   Point3D in;
   ScreenPoint out;
@@ -186,28 +195,37 @@ INSTANTIATE_TEST_SUITE_P(
     Views, ProjectPointTest,
     ::testing::Values(
         // The start-up view: x to the right, z up, the viewer looking from +y.
-        ProjectCase{kStartView, {100, 0, 50}, {500, 250}, 0, 1e-6},
-        ProjectCase{kStartView, {100, -500, 0}, {495, 300}, 500, 0},
-        ProjectCase{kStartView, {100, 900, 0}, {509, 300}, -900, 0},
-        ProjectCase{kStartView, {100, -10000, 0}, {400, 300}, 10000, 0},
-        ProjectCase{kStartView, {-300, -25000, 80}, {400, 300}, 25000, 0},
-        ProjectCase{{270, 90, 10000, 1, 400, 300}, {100, 0, 0}, {400, 300}, 100, 1e-4},
+        ProjectCase{"StartViewOnDepthZero", kStartView, {100, 0, 50}, {500, 250}, 0, 1e-6},
+        ProjectCase{"StartViewFarther", kStartView, {100, -500, 0}, {495, 300}, 500, 0},
+        ProjectCase{"StartViewNearer", kStartView, {100, 900, 0}, {509, 300}, -900, 0},
+        ProjectCase{"StartViewAtDistance", kStartView, {100, -10000, 0}, {400, 300}, 10000, 0},
+        ProjectCase{
+            "StartViewBeyondDistance", kStartView, {-300, -25000, 80}, {400, 300}, 25000, 0},
+        ProjectCase{
+            "TurnedQuarter", {270, 90, 10000, 1, 400, 300}, {100, 0, 0}, {400, 300}, 100, 1e-4},
         // Halves go to the even neighbour on the screen ...
-        ProjectCase{kHalves, {3, 0, 0}, {42, 30}, 0, 0},
-        ProjectCase{kHalves, {5, 0, 0}, {42, 30}, 0, 0},
-        ProjectCase{kHalves, {0, 3, 0}, {40, 28}, 0, 0},
-        ProjectCase{kHalves, {0, 5, 0}, {40, 28}, 0, 0},
+        ProjectCase{"ScreenHalfXUp", kHalves, {3, 0, 0}, {42, 30}, 0, 0},
+        ProjectCase{"ScreenHalfXDown", kHalves, {5, 0, 0}, {42, 30}, 0, 0},
+        ProjectCase{"ScreenHalfYUp", kHalves, {0, 3, 0}, {40, 28}, 0, 0},
+        ProjectCase{"ScreenHalfYDown", kHalves, {0, 5, 0}, {40, 28}, 0, 0},
         // ... and in view units, before the zoom.
-        ProjectCase{kPlain, {3, 0, 500}, {2, 0}, 500, 0},
-        ProjectCase{kPlain, {5, 0, 500}, {2, 0}, 500, 0},
-        ProjectCase{kZoom3, {1, 0, 500}, {0, 0}, 500, 0},
-        ProjectCase{kZoom3, {3, 0, 500}, {6, 0}, 500, 0},
-        ProjectCase{kPlain, {100, 0, 1000}, {0, 0}, 1000, 0},
+        ProjectCase{"ViewUnitHalfUp", kPlain, {3, 0, 500}, {2, 0}, 500, 0},
+        ProjectCase{"ViewUnitHalfDown", kPlain, {5, 0, 500}, {2, 0}, 500, 0},
+        ProjectCase{"ViewUnitsBeforeZoomToZero", kZoom3, {1, 0, 500}, {0, 0}, 500, 0},
+        ProjectCase{"ViewUnitsBeforeZoomTimesThree", kZoom3, {3, 0, 500}, {6, 0}, 500, 0},
+        ProjectCase{"AtDistanceOnCentre", kPlain, {100, 0, 1000}, {0, 0}, 1000, 0},
         // Without a positive distance every point lands on the centre; the depth still counts.
-        ProjectCase{{0, 0, 0, 1, 40, 30}, {100, 50, -20}, {40, 30}, -20, 0},
-        ProjectCase{{0, 0, -1000, 1, 40, 30}, {100, 50, -2000}, {40, 30}, -2000, 0},
+        ProjectCase{"NoDistance", {0, 0, 0, 1, 40, 30}, {100, 50, -20}, {40, 30}, -20, 0},
+        ProjectCase{
+            "NegativeDistance", {0, 0, -1000, 1, 40, 30}, {100, 50, -2000}, {40, 30}, -2000, 0},
         // Pixels beyond the integer range are held at its ends.
-        ProjectCase{{0, 0, 1000, 1e30f, 0, 0}, {3e38f, -3e38f, 0}, {kMax, kMax}, 0, 0}));
+        ProjectCase{"HeldAtIntegerEnds",
+                    {0, 0, 1000, 1e30f, 0, 0},
+                    {3e38f, -3e38f, 0},
+                    {kMax, kMax},
+                    0,
+                    0}),
+    testing::CaseName());
 
 TEST(FaceNormalTest, CrossProductOfTheEdgesFromTheFirstCorner) {
   struct Case {
@@ -227,6 +245,7 @@ TEST(FaceNormalTest, CrossProductOfTheEdgesFromTheFirstCorner) {
 }
 
 struct LightCase {
+  const char* name;
   bool follows;
   float tilt, turn;
   Point3D l, n;
@@ -246,19 +265,22 @@ TEST_P(LightFactorTest, Factor) {
 const double kLit = 5 / std::sqrt(51.0);
 constexpr Point3D kLight{-5, -1, 5};
 
-INSTANTIATE_TEST_SUITE_P(Lights, LightFactorTest,
-                         ::testing::Values(LightCase{false, 0, 0, kLight, {0, 0, 0}, 1},
-                                           // Fixed to the world: the normal's z is reversed.
-                                           LightCase{false, 0, 0, kLight, {0, 0, -1}, kLit},
-                                           LightCase{false, 0, 0, kLight, {0, 0, 1}, 0},
-                                           LightCase{false, 0, 0, {0, 0, 0}, {3, -2, 7}, 1},
-                                           LightCase{false, 0, 0, {1, 1, 0}, {1, 0, -1}, 0.5},
-                                           // Following the view: the normal turns as points do.
-                                           LightCase{true, 0, 0, kLight, {0, 0, 1}, kLit},
-                                           LightCase{true, 270, 0, kLight, {0, -1, 0}, kLit},
-                                           LightCase{true, 270, 0, kLight, {0, 1, 0}, 0},
-                                           LightCase{true, 0, 90, kLight, {1, 0, 0}, kLit},
-                                           LightCase{true, 270, 0, kLight, {0, 0, 0}, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Lights, LightFactorTest,
+    ::testing::Values(
+        LightCase{"WorldNoNormal", false, 0, 0, kLight, {0, 0, 0}, 1},
+        // Fixed to the world: the normal's z is reversed.
+        LightCase{"WorldFacingLight", false, 0, 0, kLight, {0, 0, -1}, kLit},
+        LightCase{"WorldFacingAway", false, 0, 0, kLight, {0, 0, 1}, 0},
+        LightCase{"WorldNoLight", false, 0, 0, {0, 0, 0}, {3, -2, 7}, 1},
+        LightCase{"WorldHalfLit", false, 0, 0, {1, 1, 0}, {1, 0, -1}, 0.5},
+        // Following the view: the normal turns as points do.
+        LightCase{"FollowsViewFacingLight", true, 0, 0, kLight, {0, 0, 1}, kLit},
+        LightCase{"FollowsTiltedViewFacingLight", true, 270, 0, kLight, {0, -1, 0}, kLit},
+        LightCase{"FollowsTiltedViewFacingAway", true, 270, 0, kLight, {0, 1, 0}, 0},
+        LightCase{"FollowsTurnedViewFacingLight", true, 0, 90, kLight, {1, 0, 0}, kLit},
+        LightCase{"FollowsViewNoNormal", true, 270, 0, kLight, {0, 0, 0}, 1}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace marlu::testing

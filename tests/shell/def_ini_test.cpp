@@ -66,6 +66,7 @@ TEST(ParseDefIni, ChannelFields) {
       {"0,,3C,2.5", 0, 2, 62, "3E"},  // halves to even
       {"0,,3C,3.5", 0, 4, 64, "40"},
       {"0,,3C,abc", 0, 0, 60, "3C"},   // letters read as 0
+      {"0,,3C,1E1", 0, 10, 70, "46"},  // the trim takes an exponent
       {"0,,0x80,0", 0, 0, 128, "80"},  // last two characters
       {"0,,F,0", 0, 0, 15, "0F"},      // one character
       {"0,,x8,0", 0, 0, 0, "00"},      // the first of two is no digit

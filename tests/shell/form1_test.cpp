@@ -6,7 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolTip>
+#include <utility>
 
 #include "common/numtext.h"
 #include "shell/view_controls.h"
@@ -184,6 +188,122 @@ TEST_F(Form1Test, ControlsAtTheirPlaces) {
   EXPECT_EQ(f.HScroll2->maximum(), 9);
 }
 
+// What a pointer resting on `w` at `pos` shows as its tooltip; empty for none.
+QString TipOver(QWidget* w, QPoint pos) {
+  QToolTip::hideText();
+  // A tip goes a moment after it is told to; the next one must not be confused with it.
+  if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000)) return "(a tip stays)";
+  QHelpEvent hover(QEvent::ToolTip, pos, w->mapToGlobal(pos));
+  QApplication::sendEvent(w, &hover);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(Form1Test, ControlsWithoutATipShowNoneNotThePanels) {
+  const QString panelTip =
+      QString::fromUtf8("ロボットの操作や使用するCOMポートの選択などを行います。");
+  struct Case {
+    const char* name;
+    QWidget* w;
+    QPoint pos;  // in `w`; the middle when null
+    QString tip;
+  } cases[] = {
+      {"Label3", f.Label3, {}, ""},
+      {"HScroll2", f.HScroll2, {}, ""},
+      {"HScroll1", f.HScroll1, {}, ""},
+      {"Com", f.Com, {}, ""},
+      {"ComLineEdit", f.Com->lineEdit(), {}, ""},
+      // Controls with a tip of their own, and the panel's free surface, still show theirs.
+      {"Btn0", f.Btn[0], {}, QString::fromUtf8("視点を上方向に動かします")},
+      {"Label1", f.Label1[0], {}, QString::fromUtf8("視点＆ロボットの表示角度を変更します")},
+      {"Combo1", f.Combo1, {}, QString::fromUtf8("下のスクロールバーで操作する軸を選択します")},
+      {"CtrlBox", f.CtrlBox, {85, 300}, panelTip},
+  };
+  for (const Case& c : cases) {
+    QPoint pos = c.pos.isNull() ? c.w->rect().center() : c.pos;
+    EXPECT_EQ(TipOver(c.w, pos), c.tip) << c.name;
+  }
+  // A tip of the panel still up when the pointer comes to rest on such a control goes.
+  ASSERT_EQ(TipOver(f.CtrlBox, {85, 300}), panelTip);
+  QHelpEvent hover(QEvent::ToolTip, f.HScroll2->rect().center(),
+                   f.HScroll2->mapToGlobal(f.HScroll2->rect().center()));
+  QApplication::sendEvent(f.HScroll2, &hover);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
+}
+
+TEST_F(Form1Test, ScrollBarsTakeTheFocusByTabAndByClick) {
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  struct Case {
+    const char* name;
+    QWidget* before;  // the control that Tab leaves for the scroll bar
+    QScrollBar* bar;
+  } cases[] = {{"HScroll2", f.RunBtn[1], f.HScroll2}, {"HScroll1", f.Combo1, f.HScroll1}};
+  for (const Case& c : cases) {
+    c.before->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(c.before->hasFocus()) << c.name;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), c.bar) << c.name;
+    f.SaveP->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(c.bar, Qt::LeftButton, {}, c.bar->rect().center());
+    EXPECT_TRUE(c.bar->hasFocus()) << c.name;
+  }
+
+  // From the keyboard the selected channel moves towards the arrow pressed, by the small and
+  // the large step, and to either end.
+  struct Key {
+    Qt::Key key;
+    int to;  // from 100
+  } keys[] = {{Qt::Key_Right, 101}, {Qt::Key_Left, 99},      {Qt::Key_Down, 101},
+              {Qt::Key_Up, 99},     {Qt::Key_PageDown, 110}, {Qt::Key_PageUp, 90},
+              {Qt::Key_End, 255},   {Qt::Key_Home, 0}};
+  for (const Key& k : keys) {
+    f.HScroll1->setValue(100);
+    QTest::keyClick(f.HScroll1, k.key);
+    EXPECT_EQ(f.HScroll1->value(), k.to) << k.key;
+    EXPECT_EQ(f.Robot().table.CurrentPos[1], k.to) << k.key;
+  }
+}
+
+// The style's idea of a horizontal scroll bar's groove and thumb.
+std::pair<QRect, QRect> GrooveAndThumb(const QScrollBar* bar) {
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = Qt::Horizontal;
+  opt.state |= QStyle::State_Horizontal;
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  opt.singleStep = bar->singleStep();
+  opt.pageStep = bar->pageStep();
+  QStyle* st = bar->style();
+  return {st->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar),
+          st->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar)};
+}
+
+TEST_F(Form1Test, RepeatScrollBarMovesByOneBesideTheThumb) {
+  EXPECT_EQ(f.HScroll2->pageStep(), 1);
+  for (int want = 2; want <= 3; ++want) {
+    auto [groove, thumb] = GrooveAndThumb(f.HScroll2);
+    ASSERT_LT(thumb.right(), groove.right());
+    EXPECT_LT(thumb.width(), groove.width() / 2) << "the thumb leaves most of the groove free";
+    QPoint beside((thumb.right() + groove.right() + 1) / 2, groove.center().y());
+    QTest::mouseClick(f.HScroll2, Qt::LeftButton, {}, beside);
+    EXPECT_EQ(f.HScroll2->value(), want);
+    EXPECT_EQ(f.Label3->text(), QString::number(want));
+  }
+}
+
+TEST_F(Form1Test, ComTextShowsFromItsFirstCharacter) {
+  QLineEdit* edit = f.Com->lineEdit();
+  ASSERT_EQ(edit->text(), QString::fromUtf8("COM選択"));
+  // Wider than the field, so where the field stands decides what shows.
+  ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width() - 4);
+  f.grab();  // painting places the text in the field
+  EXPECT_EQ(edit->cursorPositionAt(QPoint(2, edit->height() / 2)), 0);
+}
+
 TEST_F(Form1Test, PanelClickTogglesFillModeButControlsDoNot) {
   ASSERT_TRUE(f.Surface().FillSolid());
   std::uint64_t frames = f.Motions().DrawCount;
@@ -196,6 +316,40 @@ TEST_F(Form1Test, PanelClickTogglesFillModeButControlsDoNot) {
   EXPECT_FALSE(f.Surface().FillSolid()) << "clicks on controls, labels included, do not count";
   QTest::mouseClick(f.CtrlBox, Qt::LeftButton, {}, QPoint(85, 300));
   EXPECT_TRUE(f.Surface().FillSolid());
+}
+
+TEST_F(Form1Test, PanelClickIsAPressAndAReleaseOnItsFreeSurface) {
+  // Points in the panel: two on its free surface, one on a button, one on a label, one outside.
+  const QPoint surface(85, 300), otherSurface(4, 200);
+  const QPoint button = f.Btn[4]->geometry().center();
+  const QPoint label = f.Label1[0]->geometry().center();
+  const QPoint outside(-20, 300);
+  struct Case {
+    const char* name;
+    Qt::MouseButton mouse;
+    QPoint press, release;
+    bool toggles;
+  } cases[] = {
+      {"SamePlace", Qt::LeftButton, surface, surface, true},
+      {"ElsewhereOnTheSurface", Qt::LeftButton, surface, otherSurface, true},
+      {"ReleasedOnAButton", Qt::LeftButton, surface, button, false},
+      {"ReleasedOnALabel", Qt::LeftButton, surface, label, false},
+      {"ReleasedOutside", Qt::LeftButton, surface, outside, false},
+      {"PressedOnALabel", Qt::LeftButton, label, surface, false},
+      {"RightButton", Qt::RightButton, surface, surface, false},
+  };
+  for (const Case& c : cases) {
+    const bool solid = f.Surface().FillSolid();
+    QTest::mousePress(f.CtrlBox, c.mouse, {}, c.press);
+    EXPECT_EQ(f.Surface().FillSolid(), solid) << c.name << ": a press alone switches nothing";
+    QTest::mouseRelease(f.CtrlBox, c.mouse, {}, c.release);
+    EXPECT_EQ(f.Surface().FillSolid(), c.toggles ? !solid : solid) << c.name;
+  }
+  // A double click, as the window system delivers it, is a click and then a double click,
+  // which switches nothing.
+  const bool solid = f.Surface().FillSolid();
+  QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {}, f.CtrlBox->mapTo(&f, surface));
+  EXPECT_EQ(f.Surface().FillSolid(), !solid);
 }
 
 TEST_F(Form1Test, RepeatScrollBarShowsItsValue) {

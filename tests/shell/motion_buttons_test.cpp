@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "common/numtext.h"
 #include "link/motion_file.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -79,6 +80,22 @@ TEST_F(MotionButtonsTest, SeveralFilesOnAButtonPlayInTurn) {
   Drop(f.RunBtn[1], {"b.txt", "a.txt"});
   EXPECT_EQ(Pos(3), 0x30);
   EXPECT_EQ(f.Player().MotionFile()[1], w.folder.File("a.txt"));
+}
+
+TEST_F(MotionButtonsTest, FullWidthCharactersInAShiftJisFileShiftNoField) {
+  // As written on Japanese Windows: "Ａ" (0x82 0x60) stands for channel 1's letter, a half-width
+  // "ｱ" (0xB1, one byte there) for channel 2's; every channel goes to its own number.
+  std::string line =
+      "@01\x82\x60"
+      "01\xB1"
+      "02";
+  for (int n = 3; n <= kChannels; ++n) {
+    line.push_back(ChannelLetter(n));
+    AppendHex2(line, n, true);
+  }
+  w.folder.Write("sjis.txt", line + ",+00!00\r\n");
+  Drop(&f, {"sjis.txt"});
+  for (int n = 1; n <= kChannels; ++n) EXPECT_EQ(Pos(n), n) << n;
 }
 
 TEST_F(MotionButtonsTest, SavedPosePlaysBackToTheSamePose) {

@@ -1,0 +1,28 @@
+#pragma once
+// Qt's controls made to behave as the panel's controls do.
+
+#include <QObject>
+
+class QEvent;
+class QScrollBar;
+
+namespace marlu {
+
+// Installed as an event filter on a control that has no tooltip of its own, so that it shows
+// none: Qt hands a tooltip request a control does not take on to its parent, and the panel's own
+// text showed over the control. On a combo box it also sees the requests of its line edit.
+class NoToolTip : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// A horizontal scroll bar of the panel: focus by Tab and by click; the arrow keys move the thumb
+// towards the arrow pressed (Qt's scroll bars turn left and right round); the thumb's length
+// follows the large step, down to a few pixels (Qt's style holds it at a length that fills most
+// of a short groove).
+void SetUpPanelScrollBar(QScrollBar* bar);
+
+}  // namespace marlu
