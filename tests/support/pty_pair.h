@@ -50,6 +50,28 @@ class PtyPair {
   std::string slavePath_;
 };
 
+// The controlling program's end of a terminal that the program under test made (its "pty"
+// endpoint): opens the path as a serial port, raw.
+class TerminalPeer {
+ public:
+  explicit TerminalPeer(const std::string& path);
+  ~TerminalPeer();
+  TerminalPeer(const TerminalPeer&) = delete;
+  TerminalPeer& operator=(const TerminalPeer&) = delete;
+
+  bool Ok() const { return fd_ >= 0; }
+  // Writes all bytes; false when it cannot within a few seconds.
+  bool Write(std::string_view bytes);
+  // Reads until `count` bytes have come or `waitMs` have passed.
+  std::string Read(std::size_t count, int waitMs);
+  // Reads until nothing more comes for `quietMs`.
+  std::string Drain(int quietMs);
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
 // Makes `folder`/`name` a link to `target`, which need not exist.
 bool PlaceLink(const std::string& folder, const std::string& name, const std::string& target);
 
