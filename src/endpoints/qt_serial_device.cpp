@@ -64,7 +64,9 @@ bool QtSerialDevice::Open(const std::string& comName) {
   port_.setReadBufferSize(kInputQueueBytes);
   const bool opened = port_.open(QIODevice::ReadWrite);
   if (!opened) {
-    failure_ = path.toStdString() + ": " + port_.errorString().toStdString();
+    // Named when it is not the name the caller gave ("COM3" stands for a device).
+    failure_ = (path == QString::fromStdString(comName) ? "" : path.toStdString() + ": ") +
+               port_.errorString().toStdString();
     Close();
     return false;
   }

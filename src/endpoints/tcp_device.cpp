@@ -32,7 +32,8 @@ bool TcpDevice::Open(const std::string& name) {
   }
   const QHostAddress address(QString::fromStdString(endpoint->address));
   if (!server_.listen(address, endpoint->port)) {
-    failure_ = name + ": " + server_.errorString().toStdString();
+    // The caller names the endpoint; the system says what stands in the way.
+    failure_ = server_.errorString().toStdString();
     return false;
   }
   return true;

@@ -108,16 +108,19 @@ TEST(EndpointDevice, NamesThatCannotBeOpenedSayWhy) {
   const Case cases[] = {
       {"COM0", "COM1 to COM9"},
       {"serial", "is not a port"},
-      {"/nonexistent/ttyUSB0", "/nonexistent/ttyUSB0"},
-      {folder.File("DEF.INI"), folder.File("DEF.INI")},
+      {"/nonexistent/ttyUSB0", "No such file or directory"},
+      {"COM5", "COM5: no such port"},  // a link in the folder to nothing
+      {folder.File("DEF.INI"), ""},    // not a terminal: the system's words, whatever they are
       {"pty:/nonexistent/robot", "/nonexistent/robot"},
   };
   folder.Write("DEF.INI", "not a terminal");
+  ASSERT_TRUE(testing::PlaceLink(folder.Path(), "COM5", folder.File("nowhere")));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(com.OpenPort(c.name, 38400, 100));
     EXPECT_FALSE(com.IsComOpen());
     EXPECT_EQ(com.ComErrText(), "Failed to Open COM Port.");
+    EXPECT_NE(com.ComOpenFailure(), "");
     EXPECT_NE(com.ComOpenFailure().find(c.says), std::string::npos) << com.ComOpenFailure();
   }
 }
