@@ -22,6 +22,13 @@ std::optional<std::uint16_t> ReadPort(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// `text` in double quotes, followed by `what`.
+std::string Said(std::string_view text, std::string_view what) {
+  std::string s = "\"";
+  s.append(text).append("\"").append(what);
+  return s;
+}
+
 bool IsDevicePath(std::string_view text) {
 #ifdef _WIN32
   return text.starts_with("\\\\.\\") && text.size() > 4;
@@ -38,7 +45,7 @@ std::optional<Endpoint> Com(std::string_view text, std::string& error) {
     e.com = number[0] - '0';
     return e;
   }
-  error = "\"" + std::string(text) + "\": the COM ports are COM1 to COM9";
+  error = Said(text, ": the COM ports are COM1 to COM9");
   return std::nullopt;
 }
 
@@ -59,15 +66,15 @@ std::optional<Endpoint> Tcp(std::string_view text, std::string& error) {
     const QString q = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
     QHostAddress parsed;
     if (address.empty() || !parsed.setAddress(q)) {
-      error = "\"" + std::string(text) + "\": \"" + std::string(address) +
-              "\" is not an IP address (such as 127.0.0.1, 0.0.0.0 or ::1)";
+      error = Said(text, ": ") +
+              Said(address, " is not an IP address (such as 127.0.0.1, 0.0.0.0 or ::1)");
       return std::nullopt;
     }
     e.address = std::string(address);
   }
   const std::optional<std::uint16_t> port = ReadPort(portText);
   if (!port) {
-    error = "\"" + std::string(text) + "\": the port must be a number from 0 to 65535";
+    error = Said(text, ": the port must be a number from 0 to 65535");
     return std::nullopt;
   }
   e.port = *port;
@@ -97,7 +104,7 @@ std::optional<Endpoint> ParseEndpoint(std::string_view text, std::string& error)
     e.path = std::string(text);
     return e;
   }
-  error = "\"" + std::string(text) + "\" is not a port: use " + std::string(kEndpointForms);
+  error = Said(text, " is not a port: use ").append(kEndpointForms);
   return std::nullopt;
 }
 
