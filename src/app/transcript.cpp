@@ -50,9 +50,13 @@ std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs)
 Transcript::~Transcript() { Stop(); }
 
 bool Transcript::Open(const std::string& path, std::string& error) {
-  const bool opened = path == "-" ? file_.open(stdout, QIODevice::WriteOnly)
-                                  : (file_.setFileName(QString::fromStdString(path)),
-                                     file_.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  bool opened = false;
+  if (path == "-") {
+    opened = file_.open(stdout, QIODevice::WriteOnly);
+  } else {
+    file_.setFileName(QString::fromStdString(path));
+    opened = file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  }
   if (!opened) error = path + ": " + file_.errorString().toStdString();
   return opened;
 }

@@ -151,6 +151,8 @@ void TcpDevice::Settle() {
     }
     socket->setParent(nullptr);
     socket->setReadBufferSize(kInputQueueBytes);
+    // A reply goes out at once, as on a serial line, not held back to be joined with the next.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QObject::connect(socket.get(), &QTcpSocket::disconnected, &server_, [this] { PostSettle(); });
     peer_ = std::move(socket);
     peerChanged_ = true;
