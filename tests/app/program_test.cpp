@@ -239,6 +239,20 @@ TEST(Program, WithoutArgumentsItRunsSilentlyUntilASignal) {
   EXPECT_EQ(p.Out(), "");
 }
 
+TEST(Program, TheChannelTableNamedOnTheCommandLineIsTheOneRead) {
+  // Every channel at home 0x40; the program's own folder has the sample (0x80).
+  std::string ini = "header 1\r\nheader 2\r\nheader 3\r\n";
+  for (int n = 1; n <= kChannels; ++n) ini += "0,-,40,0,,,,axis " + std::to_string(n) + "\r\n";
+  // A relative path is taken from where the program was started (the test's folder).
+  ProgramProcess p({"--def-ini", "robot.ini", "--link", "tcp:0"}, false, {{"robot.ini", ini}});
+  const std::string address = p.LinkAddress();
+  ASSERT_FALSE(address.empty()) << p.Err();
+  TcpPeer peer(address);
+  EXPECT_EQ(peer.Ask("\n"), Standing(0x40));
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(), 0) << p.Err();
+}
+
 TEST(Program, TcpPosesAndASecondClientThatIsRefused) {
   ProgramProcess p({"--link", "tcp:0"});
   const std::string address = p.LinkAddress();

@@ -23,8 +23,9 @@ std::string StatusField(qint64 pid, const std::string& name) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(const QStringList& args, bool defIni) {
+ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files& files) {
   folder.Write("DEF.INI", SampleDefIni());
+  for (const auto& [name, bytes] : files) folder.Write(name, bytes);
   QStringList all = args;
   if (defIni && !args.contains(QStringLiteral("--def-ini")))
     all = QStringList{"--def-ini", QString::fromStdString(folder.File("DEF.INI"))} + all;

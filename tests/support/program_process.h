@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/program_folder.h"
 
@@ -15,9 +17,12 @@ class ProgramProcess {
   // Long enough for a loaded machine and a sanitizer build; only a hang reaches it.
   static constexpr int kWaitMs = 60000;
 
+  // Files to put into the folder before the start: name and bytes.
+  using Files = std::vector<std::pair<std::string, std::string>>;
+
   // Starts the program with `args`, after --def-ini <folder>/DEF.INI unless `defIni` is false or
-  // `args` name a channel table of their own.
-  explicit ProgramProcess(const QStringList& args, bool defIni = true);
+  // `args` name a channel table of their own. The folder is the working directory.
+  explicit ProgramProcess(const QStringList& args, bool defIni = true, const Files& files = {});
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
