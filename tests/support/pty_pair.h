@@ -1,7 +1,7 @@
 #pragma once
 // A real pseudo-terminal pair standing in for a serial cable: the program under test opens the
 // slave end through a "COMn" link in its folder, the test plays the controlling program on the
-// master end. The only file of the tests that speaks POSIX.
+// master end. With program_process.cpp, the only files of the tests that speak POSIX.
 
 #include <cstddef>
 #include <string>
