@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,13 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TerminalPeer;
 
-// Waits (without processing events) until `count` bytes wait in the device's queue.
+// Waits (without processing events) until `count` bytes wait in the device's queue, or a
+// generous time has passed.
 std::int64_t WaitQueued(PtyDevice& d, std::int64_t count) {
   std::int64_t waiting = 0;
-  for (int i = 0; i < 500; ++i) {
-    d.ClearError(waiting);
-    if (waiting >= count) break;
-    d.WaitForInput(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (d.ClearError(waiting) && waiting < count && std::chrono::steady_clock::now() < deadline) {
+    // With nothing queued this sleeps until input comes; with some queued it returns at once, and
+    // the rest is given a moment to arrive.
+    if (d.WaitForInput(20)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return waiting;
 }
@@ -127,7 +130,10 @@ TEST_F(PtyDeviceTest, InputWakesTheEventLoopAndNobodyLeavesItSpinning) {
     TerminalPeer peer(path);
     ASSERT_TRUE(peer.Ok());
     bool timedOut = false;
-    QTimer::singleShot(10000, [&] { timedOut = true; });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&] { timedOut = true; });
+    limit.start(10000);
     ASSERT_TRUE(peer.Write("x"));
     std::int64_t waiting = 0;
     while (!timedOut && waiting == 0) {
