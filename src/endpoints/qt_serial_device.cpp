@@ -6,17 +6,14 @@
 #include <QMetaObject>
 #include <algorithm>
 
+#include "endpoints/input_queue.h"
+
 namespace marlu {
 
 namespace {
 
 // Far more failed reads in a row than nested event loops can produce from one arrival.
 constexpr int kMaxStrikes = 100;
-
-// What the port takes in while nobody receives, like a driver's input queue; the rest waits in
-// the cable. Qt would otherwise keep all a fast peer sends while the pump does not look, and the
-// pump drops every queue of 256 bytes or more anyway.
-constexpr qint64 kInputQueueBytes = 4096;
 
 }  // namespace
 
@@ -34,6 +31,12 @@ QString QtSerialDevice::DevicePath(const std::string& comName) const {
 #ifdef Q_OS_WIN
   return name;
 #else
+  if (name.startsWith(QLatin1Char('/'))) {
+    // A device named by its path. Through a link, the device itself (see below); a path to nothing
+    // is kept, so the failure names it.
+    const QFileInfo device(name);
+    return device.exists() ? device.canonicalFilePath() : name;
+  }
   const QFileInfo entry(QDir(folder_).filePath(name));
   if (!folder_.isEmpty() && (entry.isSymLink() || entry.exists())) {
     // Open the device itself, not the link, so that Qt's lock file is named after the device and
@@ -50,14 +53,28 @@ QString QtSerialDevice::DevicePath(const std::string& comName) const {
 
 bool QtSerialDevice::Open(const std::string& comName) {
   Close();
+  failure_.clear();
   const QString path = DevicePath(comName);
-  if (path.isEmpty()) return false;
+  if (path.isEmpty()) {
+    failure_ = comName + ": no such port";
+    return false;
+  }
   port_.setPortName(path);
   // Qt's open is exclusive: a lock file beside other programs' and TIOCEXCL on the descriptor.
   port_.setReadBufferSize(kInputQueueBytes);
   const bool opened = port_.open(QIODevice::ReadWrite);
-  if (!opened) Close();
-  return opened && Usable();
+  if (!opened) {
+    // Named when it is not the name the caller gave ("COM3" stands for a device).
+    failure_ = (path == QString::fromStdString(comName) ? "" : path.toStdString() + ": ") +
+               port_.errorString().toStdString();
+    Close();
+    return false;
+  }
+  if (!Usable()) {
+    failure_ = path.toStdString() + ": the device failed as soon as it was opened";
+    return false;
+  }
+  return true;
 }
 
 bool QtSerialDevice::GetState() {

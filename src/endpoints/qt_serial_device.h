@@ -3,7 +3,8 @@
 //
 // Port names: on Windows "COMn" is the port of that name. Elsewhere "COMn" is the entry of that
 // name in the program's folder when there is one (a link to the real device, such as
-// `ln -s /dev/ttyUSB0 COM3`, or one end of scripts/virtual-port), otherwise /dev/ttyS<n-1>.
+// `ln -s /dev/ttyUSB0 COM3`, or one end of scripts/virtual-port), otherwise /dev/ttyS<n-1>; an
+// absolute path names the device itself.
 //
 // A port whose device disappears or whose peer hangs up while open is shut inside this object, so
 // Qt stops watching a descriptor that would stay readable for ever; from then on every call but
@@ -37,6 +38,7 @@ class QtSerialDevice : public SerialDevice {
   bool Read(char* buffer, std::int64_t count) override;
   bool Write(std::string_view bytes) override;
   void Close() override;
+  std::string OpenFailure() const override { return failure_; }
 
   // The device path that "COMn" stands for; empty when the name cannot stand for a port.
   QString DevicePath(const std::string& comName) const;
@@ -52,6 +54,7 @@ class QtSerialDevice : public SerialDevice {
 
   QString folder_;
   QSerialPort port_;
+  std::string failure_;
   int writeTimeoutMs_ = 100;
   // A read or write has failed; the port may be dead, or another reader was simply quicker.
   bool suspect_ = false;

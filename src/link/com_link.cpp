@@ -28,6 +28,9 @@ void ComLink::ComPump() {
   // call, and input that comes later in the same millisecond waits for the next one. The link
   // loop, which sleeps after its look, never skips it.
   if (since >= kLineGapMs && (now != lastEmptyPoll_ || !pollWasEmpty_)) {
+    // A new controlling program on a network endpoint: the unfinished line of the one that left
+    // would otherwise be glued to its first line.
+    if (com_.ComPeerChanged()) RecvBuf.clear();
     std::string received = com_.RecvCom();
     pollWasEmpty_ = received.empty();
     lastEmptyPoll_ = now;
@@ -67,20 +70,26 @@ void ComLink::AnswerLine(std::string& line) {
 
 void ComLink::Com_Click(std::string_view comText) {
   if (toolkit_.RunTimerEnabled()) return;
-  const bool wasOpen = com_.IsComOpen();
-  com_.OpenCom(kClosePort, kBaud, 50);
-  if (wasOpen) NotifyClosed();
+  EndLink();
   char last = comText.empty() ? '\0' : comText.back();
   auto port = static_cast<std::int16_t>(last >= '0' && last <= '9' ? last - '0' : 0);
   if (!com_.OpenCom(port, kBaud, 100)) return;
-  if (!listeners_.empty()) {
-    LinkEvent opened;
-    opened.kind = LinkEvent::Kind::Opened;
-    opened.ms = toolkit_.NowMs();
-    opened.text = comText;
-    Notify(opened);
-  }
+  NotifyOpened(comText);
   if (shown_) shown_(true);
+  RunLink();
+}
+
+bool ComLink::OpenLink(std::string_view endpoint) {
+  if (toolkit_.RunTimerEnabled()) return false;
+  EndLink();
+  if (!com_.OpenPort(endpoint, kBaud, 100)) return false;
+  const std::string peer = com_.ComPeerAddress();
+  NotifyOpened(peer.empty() ? endpoint : std::string_view(peer));
+  if (shown_) shown_(true);
+  return true;
+}
+
+void ComLink::RunLink() {
   bool outerLoop = inLoop_;
   inLoop_ = true;
   while (com_.IsComOpen()) {
@@ -100,10 +109,14 @@ void ComLink::Com_Click(std::string_view comText) {
 }
 
 void ComLink::ComBtn_Click() {
+  EndLink();
+  if (shown_) shown_(false);
+}
+
+void ComLink::EndLink() {
   const bool wasOpen = com_.IsComOpen();
   com_.OpenCom(kClosePort, kBaud, 50);
   if (wasOpen) NotifyClosed();
-  if (shown_) shown_(false);
 }
 
 int ComLink::AddListener(Listener listener) {
@@ -117,6 +130,15 @@ void ComLink::RemoveListener(int id) {
 
 void ComLink::Notify(const LinkEvent& event) {
   for (const auto& entry : listeners_) entry.second(event);
+}
+
+void ComLink::NotifyOpened(std::string_view name) {
+  if (listeners_.empty()) return;
+  LinkEvent opened;
+  opened.kind = LinkEvent::Kind::Opened;
+  opened.ms = toolkit_.NowMs();
+  opened.text = name;
+  Notify(opened);
 }
 
 void ComLink::NotifyClosed() {

@@ -65,6 +65,15 @@ class ComLink {
   // Ends the link.
   void ComBtn_Click();
 
+  // A port named on the command line ("COM3", "/dev/ttyUSB0", "pty", "tcp:5000"): opens it as a
+  // choice in the list would, without running the link loop yet. False when it cannot be opened
+  // (RobotCom2 keeps the reason); nothing changes then.
+  bool OpenLink(std::string_view endpoint);
+  // The link loop of an open port: answers lines until the link ends or the window closes.
+  void RunLink();
+  // Ends the link without touching the panel (also before another port is opened).
+  void EndLink();
+
   // Whether Com_Click is inside its link loop.
   bool LinkLoopRunning() const { return inLoop_; }
 
@@ -87,6 +96,7 @@ class ComLink {
   // Motion's answer to one complete line, sent back; listeners see both.
   void AnswerLine(std::string& line);
   void Notify(const LinkEvent& event);
+  void NotifyOpened(std::string_view name);
   void NotifyClosed();
 
   std::vector<std::pair<int, Listener>> listeners_;

@@ -35,16 +35,29 @@ RobotCom2::RobotCom2(std::unique_ptr<SerialDevice> device) : device_(std::move(d
 RobotCom2::~RobotCom2() { CloseCom(); }
 
 bool RobotCom2::OpenCom(std::int16_t port, std::int32_t baud, std::int16_t timeout) {
+  BeginOpen(timeout);
+  if (port < 1 || port > 9) {
+    SetComError(0);
+    return false;
+  }
+  return OpenSteps("COM" + NumText(port), baud);
+}
+
+bool RobotCom2::OpenPort(std::string_view name, std::int32_t baud, std::int16_t timeout) {
+  BeginOpen(timeout);
+  return OpenSteps(std::string(name), baud);
+}
+
+void RobotCom2::BeginOpen(std::int16_t timeout) {
   if (comOpenFlag_) device_->Close();
   comOpenFlag_ = false;
   comErrText_.clear();
   comTotalTimeout_ = timeout >= 1 ? timeout : 100;
   comIntervalTimeout_ = 50;
-  if (port < 1 || port > 9) {
-    SetComError(0);
-    return false;
-  }
-  if (!device_->Open("COM" + NumText(port))) {
+}
+
+bool RobotCom2::OpenSteps(const std::string& name, std::int32_t baud) {
+  if (!device_->Open(name)) {
     SetComError(0);
     return false;
   }

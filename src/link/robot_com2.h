@@ -23,6 +23,9 @@ class RobotCom2 {
   // Closes the open port first, whatever the arguments; so port 11 is the way to close. Ports 1 to
   // 9 only; a timeout below 1 means 100 ms.
   bool OpenCom(std::int16_t port, std::int32_t baud, std::int16_t timeout);
+  // The same steps and error texts for a port named on the command line ("COM3", a device path,
+  // "pty", "tcp:5000"); `name` is handed to the device as it stands.
+  bool OpenPort(std::string_view name, std::int32_t baud, std::int16_t timeout);
   void CloseCom();
   void SendCom(std::string_view text);
   // The bytes already waiting, possibly none; 256 or more are an overflow and thrown away. Does
@@ -40,6 +43,14 @@ class RobotCom2 {
   // when no port is open.
   bool WaitComInput(int maxMs);
 
+  // Why the last open failed, as the device explains it (the error table's text is in
+  // ComErrText); empty when the device cannot tell.
+  std::string ComOpenFailure() const { return device_->OpenFailure(); }
+  // Where the controlling program reaches the open port, when that differs from its name.
+  std::string ComPeerAddress() const { return comOpenFlag_ ? device_->PeerAddress() : ""; }
+  // True once after a new controlling program has taken the far end of the open port.
+  bool ComPeerChanged() { return comOpenFlag_ && device_->TakePeerChange(); }
+
   bool ComOpenFlag() const { return comOpenFlag_; }
   bool ComSending() const { return comSending_; }
   const std::string& ComErrText() const { return comErrText_; }
@@ -47,6 +58,11 @@ class RobotCom2 {
   std::int16_t ComIntervalTimeout() const { return comIntervalTimeout_; }
 
  private:
+  // Closes the open port and resets the state every open starts from.
+  void BeginOpen(std::int16_t timeout);
+  // Opens the device by name and sets it up, naming the step that failed.
+  bool OpenSteps(const std::string& name, std::int32_t baud);
+
   std::unique_ptr<SerialDevice> device_;
   bool comOpenFlag_ = false;
   bool comSending_ = false;

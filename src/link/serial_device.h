@@ -1,7 +1,8 @@
 #pragma once
 // One serial port, as the port module needs it. Each call mirrors one step of opening, using and
 // closing a port, so the module can name the step that failed. Implemented with Qt Serial Port in
-// endpoints/qt_serial_device.h.
+// endpoints/qt_serial_device.h; endpoints/endpoint_device.h adds a pseudo-terminal and a TCP
+// socket behind the same calls.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,8 @@ class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
 
-  // Open the port "COMn" exclusively for reading and writing. False when it is absent or held.
+  // Open the port exclusively for reading and writing: "COMn" as the port list names it, or an
+  // endpoint named on the command line. False when it is absent or held.
   virtual bool Open(const std::string& comName) = 0;
   // Read the current settings from the driver.
   virtual bool GetState() = 0;
@@ -37,6 +39,16 @@ class SerialDevice {
   // later.
   virtual bool Write(std::string_view bytes) = 0;
   virtual void Close() = 0;
+
+  // Why the last Open failed, in words for the person who named the port; empty when the device
+  // cannot tell.
+  virtual std::string OpenFailure() const { return {}; }
+  // Where the controlling program reaches the open port when that is not the name it was opened
+  // by: the path of a pseudo-terminal, the address of a listening socket. Empty otherwise.
+  virtual std::string PeerAddress() const { return {}; }
+  // True once after a new controlling program has taken the far end (a new network connection):
+  // text that came before belongs to the one that left. A serial line cannot tell, and never says.
+  virtual bool TakePeerChange() { return false; }
 };
 
 }  // namespace marlu

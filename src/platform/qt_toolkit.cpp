@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace marlu {
@@ -33,9 +34,20 @@ std::uint32_t QtToolkit::NowMs() {
 void QtToolkit::ShowMessage(std::string_view text) {
   std::string s(text);
   if (onMessage) onMessage(s);
+  if (Headless()) {
+    // Nobody could confirm a box: the message goes to the standard error, as if confirmed.
+    std::fprintf(stderr, "%s: %s\n", kProgramTitle, s.c_str());
+    std::fflush(stderr);
+    return;
+  }
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), QString::fromStdString(s),
                   QMessageBox::Ok);
   box.exec();
+}
+
+bool QtToolkit::Headless() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 // At once: no closing handlers, no destructors of the window and the application that are still

@@ -31,6 +31,10 @@ class QtToolkit : public ToolkitServices {
   // RunTimer (10 ms, disabled at start); the window connects its tick.
   QTimer& RunTimer() { return runTimer_; }
 
+  // Running on a platform without a screen (Qt's offscreen or minimal): message boxes are written
+  // to the standard error instead, since nobody could confirm them.
+  static bool Headless();
+
   // Every message shown also goes here (the tests read it).
   std::function<void(const std::string&)> onMessage;
 

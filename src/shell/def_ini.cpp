@@ -62,8 +62,8 @@ std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, st
 }
 
 std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& files,
-                                 ChannelTable& table) {
-  std::string path = files.InProgramFolder(kDefIniName);
+                                 ChannelTable& table, const std::string& givenPath) {
+  const std::string path = givenPath.empty() ? files.InProgramFolder(kDefIniName) : givenPath;
   if (!files.Exists(path)) {
     toolkit.ShowMessage(kDefIniMissing);
     toolkit.EndProgram();

@@ -27,9 +27,9 @@ inline constexpr std::string_view kDefIniMissing =
 // few fields, `error` gets the message naming the line at fault and nothing is returned.
 std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, std::string& error);
 
-// Reads DEF.INI from the program's folder. When it is missing or unusable, shows the message and
-// ends the program; nothing is returned then.
+// Reads DEF.INI from the program's folder, or from `path` when one is given. When it is missing or
+// unusable, shows the message and ends the program; nothing is returned then.
 std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& files,
-                                 ChannelTable& table);
+                                 ChannelTable& table, const std::string& path = {});
 
 }  // namespace marlu

@@ -18,7 +18,7 @@
 #include <QWheelEvent>
 #include <initializer_list>
 
-#include "endpoints/qt_serial_device.h"
+#include "endpoints/endpoint_device.h"
 #include "platform/qt_drop.h"
 #include "shell/panel_controls.h"
 #include "shell/view_controls.h"
@@ -84,7 +84,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
       files_(programFolder),
       sys_(toolkit, surface_),
       motion_(toolkit, sys_, robot_),
-      com_(std::make_unique<QtSerialDevice>(programFolder)),
+      com_(std::make_unique<EndpointDevice>(programFolder)),
       link_(toolkit, com_, MotionEntry(), [this](bool open) { ShowLink(open); }),
       player_(toolkit, files_, robot_.table, MotionEntry(), [this] { return HScroll2->value(); }),
       viewMouse_(

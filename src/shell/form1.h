@@ -73,6 +73,8 @@ class Form1 : public QWidget {
   // Start-up, before the window is first shown. False when the program must end (the message has
   // been shown).
   bool Form_Load();
+  // Start-up reads this channel table instead of the DEF.INI in the program's folder (UTF-8 path).
+  void SetDefIni(std::string path) { defIniPath_ = std::move(path); }
 
   void DrawObj() { motion_.DrawObj(); }
   std::string Motion(std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); }
@@ -180,6 +182,7 @@ class Form1 : public QWidget {
   std::optional<std::string> recordFile_;
   std::string recordError_;
   int combo1Index_ = -1;
+  std::string defIniPath_;
 };
 
 }  // namespace marlu

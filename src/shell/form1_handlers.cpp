@@ -21,7 +21,7 @@ bool Form1::Form_Load() {
   Com->setCurrentIndex(-1);
   ShowComText();
 
-  std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table);
+  std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table, defIniPath_);
   if (!ini) return false;
   for (const std::string& name : ini->axisNames) Combo1->addItem(QString::fromStdString(name));
   Combo1->setCurrentIndex(-1);

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "support/fake_toolkit.h"
 
@@ -17,7 +18,14 @@ class ScriptedPort : public SerialDevice {
   std::string input;
   std::string output;
   int reads = 0;
-  bool Open(const std::string&) override { return true; }
+  std::string opened;
+  bool openFails = false;
+  std::string peerAddress;
+  bool peerChanged = false;
+  bool Open(const std::string& name) override {
+    opened = name;
+    return !openFails;
+  }
   bool GetState() override { return true; }
   bool SetState(std::int32_t) override { return true; }
   bool SetTimeouts(int, int) override { return true; }
@@ -38,6 +46,9 @@ class ScriptedPort : public SerialDevice {
     return true;
   }
   void Close() override {}
+  std::string OpenFailure() const override { return openFails ? "busy port" : ""; }
+  std::string PeerAddress() const override { return peerAddress; }
+  bool TakePeerChange() override { return std::exchange(peerChanged, false); }
 };
 
 class ComLinkTest : public ::testing::Test {
@@ -257,6 +268,86 @@ TEST_F(ComLinkTest, IdleWaitOpensWithTheGate) {
   EXPECT_EQ(link.IdleWaitMs(), 50u);
   link.LastLineTime = toolkit.now - 80;
   EXPECT_GT(link.IdleWaitMs(), 80u);
+}
+
+TEST_F(ComLinkTest, PortNamedOnTheCommandLineOpensWithoutTheLoop) {
+  std::vector<std::string> seen;
+  link.AddListener([&](const LinkEvent& e) {
+    if (e.kind == LinkEvent::Kind::Opened) seen.push_back("open " + std::string(e.text));
+    if (e.kind == LinkEvent::Kind::Closed) seen.push_back("close");
+  });
+  struct Case {
+    const char* endpoint;
+    const char* peerAddress;
+    const char* opensAs;
+  };
+  const Case cases[] = {
+      {"COM3", "", "open COM3"},
+      {"/dev/ttyUSB0", "", "open /dev/ttyUSB0"},
+      {"pty", "/dev/pts/7", "open /dev/pts/7"},
+      {"tcp:0", "tcp:127.0.0.1:40123", "open tcp:127.0.0.1:40123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    seen.clear();
+    shown.clear();
+    port->peerAddress = c.peerAddress;
+    ASSERT_TRUE(link.OpenLink(c.endpoint));
+    EXPECT_EQ(port->opened, c.endpoint) << "handed to the device as it stands";
+    EXPECT_TRUE(com.IsComOpen());
+    EXPECT_FALSE(link.LinkLoopRunning());
+    EXPECT_EQ(shown, (std::vector<bool>{true}));
+    // The port that was open (the fixture's, or the last case's) was closed first.
+    EXPECT_EQ(seen, (std::vector<std::string>{"close", c.opensAs}));
+  }
+}
+
+TEST_F(ComLinkTest, PortThatCannotBeOpenedChangesNothing) {
+  com.CloseCom();
+  port->openFails = true;
+  EXPECT_FALSE(link.OpenLink("tcp:5000"));
+  EXPECT_FALSE(com.IsComOpen());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(com.ComErrText(), "Failed to Open COM Port.");
+  EXPECT_EQ(com.ComOpenFailure(), "busy port");
+}
+
+TEST_F(ComLinkTest, RunLinkAnswersUntilTheWindowCloses) {
+  com.CloseCom();
+  ASSERT_TRUE(link.OpenLink("pty"));
+  int rounds = 0;
+  std::function<void()> again = [&] {
+    toolkit.now += 100;
+    if (++rounds == 1) port->input = "q\n";
+    if (rounds == 3) {
+      toolkit.shutdown = true;
+      return;
+    }
+    toolkit.Post(again);
+  };
+  toolkit.Post(again);
+  link.RunLink();
+  EXPECT_EQ(lines, (std::vector<std::string>{"q"}));
+  EXPECT_FALSE(com.IsComOpen()) << "released";
+}
+
+TEST_F(ComLinkTest, ANewPeerDoesNotInheritTheHalfLineOfTheOneThatLeft) {
+  port->input = "@10A4";
+  link.ComPump();
+  EXPECT_EQ(link.RecvBuf, "@10A4");
+  port->peerChanged = true;
+  port->input = "\n";
+  toolkit.now += 1;
+  link.ComPump();
+  EXPECT_EQ(lines, (std::vector<std::string>{""})) << "a status query of its own";
+  // Without a change of peer the half line waits for its end, as on a serial line.
+  port->input = "@10A4";
+  toolkit.now += 100;
+  link.ComPump();
+  port->input = "0\n";
+  toolkit.now += 1;
+  link.ComPump();
+  EXPECT_EQ(lines.back(), "@10A40");
 }
 
 }  // namespace

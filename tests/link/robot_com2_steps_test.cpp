@@ -91,6 +91,35 @@ TEST(ComOpenSteps, EachFailingStepHasItsCodeAndReleasesThePort) {
   }
 }
 
+TEST(ComOpenSteps, APortOpenedByNameTakesTheSameSteps) {
+  using Log = std::vector<std::string>;
+  struct Case {
+    const char* failAt;
+    const char* text;
+    Log log;
+  };
+  const Case cases[] = {
+      {"", "", {"Open tcp:5000", "GetState", "SetState 38400", "SetTimeouts 50 100", "Purge"}},
+      {"Open", "Failed to Open COM Port.", {"Open tcp:5000"}},
+      {"SetState",
+       "Failed to SetCommState.",
+       {"Open tcp:5000", "GetState", "SetState 38400", "Close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failAt);
+    Scripted s;
+    ASSERT_TRUE(s.com.OpenCom(2, 38400, 100));
+    s.log.clear();
+    s.device->failAt = c.failAt;
+    EXPECT_EQ(s.com.OpenPort("tcp:5000", 38400, 0), c.text[0] == '\0');
+    EXPECT_EQ(s.com.ComErrText(), c.text);
+    EXPECT_EQ(s.com.ComTotalTimeout(), 100) << "below 1 means 100";
+    Log expected = {"Close"};  // the port that was open goes first
+    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    EXPECT_EQ(s.log, expected);
+  }
+}
+
 TEST(ComSendSteps, SendWhileSendingIsRefused) {
   Scripted s;
   ASSERT_TRUE(s.com.OpenCom(1, 38400, 100));

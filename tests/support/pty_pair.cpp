@@ -32,6 +32,58 @@ bool MakeRaw(int fd) {
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
+bool WriteAll(int fd, std::string_view bytes) {
+  if (fd < 0) return false;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    pollfd p{fd, POLLOUT, 0};
+    if (MsLeft(deadline) == 0) return false;
+    poll(&p, 1, MsLeft(deadline));
+  }
+  return true;
+}
+
+std::string ReadSome(int fd, std::size_t count, int waitMs) {
+  std::string got;
+  if (fd < 0) return got;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  char buf[4096];
+  while (got.size() < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
+    ssize_t n = read(fd, buf, std::min(sizeof buf, count - got.size()));
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;
+    }
+  }
+  return got;
+}
+
+std::string DrainQuiet(int fd, int quietMs) {
+  std::string got;
+  if (fd < 0) return got;
+  char buf[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, quietMs) <= 0) break;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;
+    }
+  }
+  return got;
+}
+
 }  // namespace
 
 PtyPair::PtyPair() {
@@ -63,22 +115,7 @@ bool PtyPair::LinkAs(const std::string& folder, int n) const {
   return PlaceLink(folder, "COM" + std::to_string(n), slavePath_);
 }
 
-bool PtyPair::Write(std::string_view bytes) {
-  if (master_ < 0) return false;
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!bytes.empty()) {
-    ssize_t n = write(master_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    pollfd p{master_, POLLOUT, 0};
-    if (MsLeft(deadline) == 0) return false;
-    poll(&p, 1, MsLeft(deadline));
-  }
-  return true;
-}
+bool PtyPair::Write(std::string_view bytes) { return WriteAll(master_, bytes); }
 
 std::size_t PtyPair::TryWrite(std::string_view bytes) {
   if (master_ < 0 || bytes.empty()) return 0;
@@ -87,39 +124,10 @@ std::size_t PtyPair::TryWrite(std::string_view bytes) {
 }
 
 std::string PtyPair::Read(std::size_t count, int waitMs) {
-  std::string got;
-  if (master_ < 0) return got;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-  char buf[4096];
-  while (got.size() < count) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
-    ssize_t n = read(master_, buf, std::min(sizeof buf, count - got.size()));
-    if (n > 0) {
-      got.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      break;
-    }
-  }
-  return got;
+  return ReadSome(master_, count, waitMs);
 }
 
-std::string PtyPair::Drain(int quietMs) {
-  std::string got;
-  if (master_ < 0) return got;
-  char buf[4096];
-  for (;;) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, quietMs) <= 0) break;
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n > 0) {
-      got.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      break;
-    }
-  }
-  return got;
-}
+std::string PtyPair::Drain(int quietMs) { return DrainQuiet(master_, quietMs); }
 
 int PtyPair::SlaveQueued() const {
   int n = 0;
@@ -140,6 +148,26 @@ bool PtyPair::WaitSlaveQueued(int count, int waitMs) const {
 void PtyPair::HangUp() {
   if (master_ >= 0) close(master_);
   master_ = -1;
+}
+
+TerminalPeer::TerminalPeer(const std::string& path) {
+  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ >= 0 && !MakeRaw(fd_)) Close();
+}
+
+TerminalPeer::~TerminalPeer() { Close(); }
+
+bool TerminalPeer::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
+
+std::string TerminalPeer::Read(std::size_t count, int waitMs) {
+  return ReadSome(fd_, count, waitMs);
+}
+
+std::string TerminalPeer::Drain(int quietMs) { return DrainQuiet(fd_, quietMs); }
+
+void TerminalPeer::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
 }
 
 bool PlaceLink(const std::string& folder, const std::string& name, const std::string& target) {

@@ -1,7 +1,7 @@
 #pragma once
 // A real pseudo-terminal pair standing in for a serial cable: the program under test opens the
 // slave end through a "COMn" link in its folder, the test plays the controlling program on the
-// master end. The only file of the tests that speaks POSIX.
+// master end. With program_process.cpp, the only files of the tests that speak POSIX.
 
 #include <cstddef>
 #include <string>
@@ -48,6 +48,28 @@ class PtyPair {
   // between the program's opens.
   int slave_ = -1;
   std::string slavePath_;
+};
+
+// The controlling program's end of a terminal that the program under test made (its "pty"
+// endpoint): opens the path as a serial port, raw.
+class TerminalPeer {
+ public:
+  explicit TerminalPeer(const std::string& path);
+  ~TerminalPeer();
+  TerminalPeer(const TerminalPeer&) = delete;
+  TerminalPeer& operator=(const TerminalPeer&) = delete;
+
+  bool Ok() const { return fd_ >= 0; }
+  // Writes all bytes; false when it cannot within a few seconds.
+  bool Write(std::string_view bytes);
+  // Reads until `count` bytes have come or `waitMs` have passed.
+  std::string Read(std::size_t count, int waitMs);
+  // Reads until nothing more comes for `quietMs`.
+  std::string Drain(int quietMs);
+  void Close();
+
+ private:
+  int fd_ = -1;
 };
 
 // Makes `folder`/`name` a link to `target`, which need not exist.

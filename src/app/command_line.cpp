@@ -1,0 +1,102 @@
+#include "app/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <optional>
+
+#include "endpoints/endpoint_name.h"
+#include "platform/qt_toolkit.h"
+
+namespace marlu {
+namespace {
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string UsageError(const QCommandLineParser& parser, const std::string& message) {
+  return "sim-marlu: " + message + "\n\n" + parser.helpText().toStdString();
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(const QStringList& arguments) {
+  // Each option: its names, what it does, and the name of its value in the help.
+  const QCommandLineOption link(
+      QStringLiteral("link"),
+      QStringLiteral("Open the link at start-up on ENDPOINT, as a choice in the COM list would: ") +
+          Q(kEndpointForms) +
+          QStringLiteral(". The first line on the standard output then says where to connect: "
+                         "\"link: /dev/pts/N\", \"link: tcp:127.0.0.1:PORT\"."),
+      QStringLiteral("ENDPOINT"));
+  const QCommandLineOption defIni(
+      QStringLiteral("def-ini"),
+      QStringLiteral("Read the channel table from PATH instead of the DEF.INI in the program's "
+                     "folder."),
+      QStringLiteral("PATH"));
+  const QCommandLineOption log(
+      QStringLiteral("log"),
+      QStringLiteral("Write a transcript of the link to FILE (- for the standard output): one "
+                     "record per received line and per reply."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and end."));
+  const QCommandLineOption version(QStringLiteral("version"),
+                                   QStringLiteral("Show the version and end."));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Simulator of a 24-channel humanoid robot that answers pose command lines on a "
+      "serial link.\nWithout a display, run it on Qt's offscreen platform "
+      "(QT_QPA_PLATFORM=offscreen, or -platform offscreen). SIGINT, SIGTERM and "
+      "SIGHUP end it as closing its window does, with status 0."));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const QCommandLineOption* option : {&link, &defIni, &log, &help, &version}) {
+    parser.addOption(*option);
+  }
+
+  CommandLine result;
+  auto fail = [&](const std::string& message) {
+    result.exitStatus = kUsageError;
+    result.err = UsageError(parser, message);
+    return result;
+  };
+  if (!parser.parse(arguments)) return fail(parser.errorText().toStdString());
+  if (parser.isSet(help)) {
+    result.exitStatus = 0;
+    result.out = parser.helpText().toStdString();
+    return result;
+  }
+  if (parser.isSet(version)) {
+    result.exitStatus = 0;
+    result.out = std::string(kProgramTitle) + " " + MARLU_VERSION + "\n";
+    return result;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return fail("unexpected argument \"" + parser.positionalArguments().first().toStdString() +
+                "\"");
+  }
+  // One value per option: a second one would silently win.
+  for (const QCommandLineOption* option : {&link, &defIni, &log}) {
+    const QStringList values = parser.values(*option);
+    const std::string name = "--" + option->names().first().toStdString();
+    if (values.size() > 1) return fail(name + " is given more than once");
+    if (values.size() == 1 && values.first().isEmpty()) return fail(name + " needs a value");
+  }
+
+  Options& o = result.options;
+  o.link = parser.value(link).toStdString();
+  if (!o.link.empty()) {
+    std::string error;
+    if (!ParseEndpoint(o.link, error)) return fail(error);
+  }
+  // Relative paths are the user's, from where the program was started.
+  if (parser.isSet(defIni)) {
+    o.defIni = QFileInfo(parser.value(defIni)).absoluteFilePath().toStdString();
+  }
+  o.log = parser.value(log).toStdString();
+  return result;
+}
+
+}  // namespace marlu

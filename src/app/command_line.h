@@ -1,0 +1,34 @@
+#pragma once
+// The program's command line. Qt's own options (-platform offscreen, ...) are taken out by the
+// application before these are read.
+
+#include <QStringList>
+#include <string>
+
+namespace marlu {
+
+struct Options {
+  // The port to open at start-up, as written (see endpoints/endpoint_name.h); empty: none.
+  std::string link;
+  // The channel table to read instead of the DEF.INI in the program's folder; empty: that one.
+  std::string defIni;
+  // Where the link's transcript goes; "-" is the standard output; empty: nowhere.
+  std::string log;
+};
+
+struct CommandLine {
+  Options options;
+  // -1: run the program. Otherwise end at once with this status, after writing `out` to the
+  // standard output and `err` to the standard error (help, version, usage errors).
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+// `arguments` as QCoreApplication gives them, the program's path first.
+CommandLine ReadCommandLine(const QStringList& arguments);
+
+// Usage errors end the program with this status, before any window appears.
+inline constexpr int kUsageError = 2;
+
+}  // namespace marlu

@@ -1,0 +1,96 @@
+#include "app/program.h"
+
+#include <QTimer>
+#include <cstdio>
+#include <string>
+
+namespace marlu {
+namespace {
+
+void Print(std::FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+int RunProgram(QApplication& app) {
+  const CommandLine commandLine = ReadCommandLine(QCoreApplication::arguments());
+  if (commandLine.exitStatus >= 0) {
+    Print(stdout, commandLine.out);
+    Print(stderr, commandLine.err);
+    return commandLine.exitStatus;
+  }
+  Program program(commandLine.options);
+  return program.Run(app);
+}
+
+void CloseOnSignal(QWidget& window) {
+  window.close();
+  QApplication::closeAllWindows();
+}
+
+Program::Program(Options options) : options_(std::move(options)), transcript_(toolkit_.NowMs()) {}
+
+Program::~Program() = default;
+
+int Program::Run(QApplication& app) {
+  if (!Start()) {
+    End();
+    // A signal during start-up ends it as a close of the window does.
+    return toolkit_.ShutdownRequested() ? 0 : kStartFailed;
+  }
+  window_->show();
+  if (window_->Port().IsComOpen()) {
+    // The link loop runs inside the event loop, as after a choice in the COM list.
+    QTimer::singleShot(0, window_.get(), [this] { window_->Link().RunLink(); });
+  }
+  const int status = app.exec();
+  End();
+  return status;
+}
+
+bool Program::Start() {
+  if (!options_.log.empty()) {
+    std::string error;
+    if (!transcript_.Open(options_.log, error)) {
+      Print(stderr, "sim-marlu: cannot write the transcript: " + error + "\n");
+      return false;
+    }
+  }
+  window_ = std::make_unique<Form1>(toolkit_, QCoreApplication::applicationDirPath().toStdString());
+  signals_ = std::make_unique<SignalWatch>([this](int) { CloseOnSignal(*window_); });
+  ComLink& link = window_->Link();
+  if (!options_.link.empty()) {
+    // Scripts read where to connect from the first line of the standard output, so it comes
+    // before any transcript record there.
+    link.AddListener([printed = false](const LinkEvent& event) mutable {
+      if (event.kind != LinkEvent::Kind::Opened || printed) return;
+      printed = true;
+      Print(stdout, "link: " + std::string(event.text) + "\n");
+    });
+  }
+  if (!options_.log.empty()) transcript_.Attach(link);
+
+  if (!options_.defIni.empty()) window_->SetDefIni(options_.defIni);
+  if (!window_->Form_Load()) return false;
+
+  if (!options_.link.empty() && !link.OpenLink(options_.link)) {
+    RobotCom2& port = window_->Port();
+    const std::string why =
+        port.ComOpenFailure().empty() ? port.ComErrText() : port.ComOpenFailure();
+    Print(stderr, "sim-marlu: cannot open the link on " + options_.link + ": " + why + "\n");
+    return false;
+  }
+  return true;
+}
+
+void Program::End() {
+  if (window_) {
+    // Releases the port: a socket stops listening, a pseudo-terminal's link is removed.
+    window_->Link().EndLink();
+  }
+  transcript_.Stop();
+}
+
+}  // namespace marlu

@@ -1,0 +1,30 @@
+#pragma once
+// SIGINT, SIGTERM and SIGHUP, delivered as calls from the event loop: the handler itself only
+// writes the signal's number into a socket pair, whose other end a socket notifier watches. While
+// a watch exists, SIGPIPE is ignored, so a write to a peer or pipe that went away fails instead of
+// ending the program. A second signal of the same kind acts as if no watch were there, so a
+// program that does not end at the first one can still be stopped.
+
+#include <functional>
+#include <memory>
+
+namespace marlu {
+
+class SignalWatch {
+ public:
+  // At most one watch at a time. `onSignal` gets the signal's number.
+  explicit SignalWatch(std::function<void(int signal)> onSignal);
+  // Puts back what was there before.
+  ~SignalWatch();
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  // Whether the signals are watched (the socket pair and the handlers could be set up).
+  bool Ok() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace marlu

@@ -1,0 +1,52 @@
+#pragma once
+// The transcript of the link (--log): one line per record, written and flushed as it happens,
+//
+//   <ms> open <port>      the link opened on that port
+//   <ms> in <bytes>       a line received, with the line feed that ended it
+//   <ms> out <bytes>      the reply sent to it
+//   <ms> close            the link ended
+//
+// <ms> counts milliseconds since the program started. Bytes are written as they are, except a
+// backslash (\\), carriage return (\r), line feed (\n) and every other byte outside printable
+// ASCII (\xNN, two hexadecimal digits), so every record is one line and reads back unambiguously.
+
+#include <QFile>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/com_link.h"
+
+namespace marlu {
+
+// `bytes` with the escapes above.
+std::string EscapedBytes(std::string_view bytes);
+
+// The record of one link event, its line feed included.
+std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs);
+
+class Transcript {
+ public:
+  // `startMs` is the toolkit clock at the program's start.
+  explicit Transcript(std::uint32_t startMs) : startMs_(startMs) {}
+  ~Transcript();
+  Transcript(const Transcript&) = delete;
+  Transcript& operator=(const Transcript&) = delete;
+
+  // Opens (replaces) the file at `path`, or the standard output for "-". False, with the reason
+  // in `error`, when it cannot be written.
+  bool Open(const std::string& path, std::string& error);
+  // Records every event of `link` from now on, until Stop.
+  void Attach(ComLink& link);
+  void Stop();
+
+  void Write(const LinkEvent& event);
+
+ private:
+  std::uint32_t startMs_;
+  QFile file_;
+  ComLink* link_ = nullptr;
+  int listener_ = -1;
+};
+
+}  // namespace marlu

@@ -1,0 +1,59 @@
+#pragma once
+// A TCP socket as the port, as a serial-over-network server offers one: the program listens, and
+// a controlling program connects and talks over the raw connection (pyserial's socket://HOST:PORT
+// works as a serial port). One peer at a time: a connection that comes while one is active is
+// closed at once. When the peer leaves, the next connection is taken and the port stays open.
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "link/serial_device.h"
+
+namespace marlu {
+
+class TcpDevice : public SerialDevice {
+ public:
+  TcpDevice();
+  ~TcpDevice() override;
+  TcpDevice(const TcpDevice&) = delete;
+  TcpDevice& operator=(const TcpDevice&) = delete;
+
+  // `name` is "tcp:PORT" or "tcp:ADDRESS:PORT"; port 0 takes any free one.
+  bool Open(const std::string& name) override;
+  bool GetState() override;
+  bool SetState(std::int32_t baud) override;
+  bool SetTimeouts(int readIntervalMs, int totalMs) override;
+  void Purge() override;
+  bool ClearError(std::int64_t& waiting) override;
+  bool WaitForInput(int maxMs) override;
+  bool Read(char* buffer, std::int64_t count) override;
+  bool Write(std::string_view bytes) override;
+  void Close() override;
+  std::string OpenFailure() const override { return failure_; }
+  // "tcp:ADDRESS:PORT", with the port really listened on.
+  std::string PeerAddress() const override;
+  bool TakePeerChange() override;
+
+  // Whether a controlling program is connected (for the tests).
+  bool HasPeer() const { return peer_ && peer_->state() == QAbstractSocket::ConnectedState; }
+
+ private:
+  // Lets go of a peer that has left once its bytes are all read, then takes the next connection
+  // or closes the ones that come while a peer is active. Never runs inside a signal of the peer's
+  // socket, which it may delete.
+  void Settle();
+  void PostSettle();
+  void DropPeer();
+
+  QTcpServer server_;
+  std::unique_ptr<QTcpSocket> peer_;
+  bool peerChanged_ = false;
+  bool settlePosted_ = false;
+  std::string failure_;
+};
+
+}  // namespace marlu

@@ -1,0 +1,153 @@
+// The transcript: the record of each link event, the escapes that keep a record on one line and
+// unambiguous, and a real file written as the link runs.
+#include "app/transcript.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/line_framing.h"
+#include "support/fake_toolkit.h"
+#include "support/program_folder.h"
+
+namespace marlu {
+namespace {
+
+// Undoes EscapedBytes; fails the test on a malformed escape.
+std::string Unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out.push_back(text[i]);
+      continue;
+    }
+    const char e = i + 1 < text.size() ? text[++i] : '?';
+    if (e == '\\') {
+      out.push_back('\\');
+    } else if (e == 'r') {
+      out.push_back('\r');
+    } else if (e == 'n') {
+      out.push_back('\n');
+    } else if (e == 'x' && i + 2 < text.size()) {
+      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      ADD_FAILURE() << "bad escape in " << text;
+    }
+  }
+  return out;
+}
+
+TEST(Transcript, Escapes) {
+  struct Case {
+    std::string bytes;
+    const char* escaped;
+  };
+  const Case cases[] = {
+      {"@10A40B40\r\n", "@10A40B40\\r\\n"},
+      {"", ""},
+      {"a b~", "a b~"},
+      {"back\\slash", "back\\\\slash"},
+      {"\\x41", "\\\\x41"},
+      {std::string("\0\t\x1b\x7f", 4), "\\x00\\x09\\x1B\\x7F"},
+      {"\x80\xff\xe3\x81\x82", "\\x80\\xFF\\xE3\\x81\\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.escaped);
+    EXPECT_EQ(EscapedBytes(c.bytes), c.escaped);
+    EXPECT_EQ(Unescaped(c.escaped), c.bytes);
+  }
+  // Every byte value, in every neighbourhood, reads back as it was.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += std::string(1, static_cast<char>(b)) + "\\x" + "r";
+  const std::string escaped = EscapedBytes(all);
+  EXPECT_EQ(escaped.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(Unescaped(escaped), all);
+}
+
+TEST(Transcript, Records) {
+  LinkEvent opened{LinkEvent::Kind::Opened, 0, "/dev/pts/3"};
+  LinkEvent received{LinkEvent::Kind::Received, 0, "@01\r\n"};
+  LinkEvent replied{LinkEvent::Kind::Replied, 0, "a00b00#808080\r\n"};
+  LinkEvent closed{LinkEvent::Kind::Closed, 0, ""};
+  EXPECT_EQ(TranscriptRecord(opened, 0), "0 open /dev/pts/3\n");
+  EXPECT_EQ(TranscriptRecord(received, 1520), "1520 in @01\\r\\n\n");
+  EXPECT_EQ(TranscriptRecord(replied, 1521), "1521 out a00b00#808080\\r\\n\n");
+  EXPECT_EQ(TranscriptRecord(closed, 4294967295u), "4294967295 close\n");
+}
+
+// A transcript of a link on a scripted port, to a real file.
+class ScriptedPort : public SerialDevice {
+ public:
+  std::string input;
+  bool Open(const std::string&) override { return true; }
+  bool GetState() override { return true; }
+  bool SetState(std::int32_t) override { return true; }
+  bool SetTimeouts(int, int) override { return true; }
+  void Purge() override {}
+  bool ClearError(std::int64_t& waiting) override {
+    waiting = static_cast<std::int64_t>(input.size());
+    return true;
+  }
+  bool WaitForInput(int) override { return !input.empty(); }
+  bool Read(char* buffer, std::int64_t count) override {
+    input.copy(buffer, static_cast<std::size_t>(count));
+    input.erase(0, static_cast<std::size_t>(count));
+    return true;
+  }
+  bool Write(std::string_view) override { return true; }
+  void Close() override {}
+  std::string PeerAddress() const override { return "tcp:127.0.0.1:5000"; }
+};
+
+TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
+  testing::FakeToolkit toolkit;
+  toolkit.now = 1000;
+  auto* port = new ScriptedPort;
+  RobotCom2 com{std::unique_ptr<SerialDevice>(port)};
+  int n = 0;
+  ComLink link{toolkit, com,
+               [&](std::string& line, std::int16_t) { return "r" + std::to_string(++n) + line; },
+               nullptr};
+  testing::ProgramFolder folder;
+  Transcript transcript(900);
+  std::string error;
+  ASSERT_TRUE(transcript.Open(folder.File("run.log"), error)) << error;
+  transcript.Attach(link);
+
+  ASSERT_TRUE(link.OpenLink("tcp:5000"));
+  toolkit.now = 1100;
+  port->input = "one\r\nhalf";
+  link.ComPump();
+  // Flushed per record: the file has them while the link still runs.
+  EXPECT_EQ(folder.Read("run.log"),
+            "100 open tcp:127.0.0.1:5000\n"
+            "200 in one\\r\\n\n"
+            "200 out r1one\\r\n");
+  // An overlong line, in pieces small enough for the port to take.
+  for (int piece = 0; piece < 25; ++piece) {
+    toolkit.now = 1300 + piece;
+    port->input = std::string(200, 'z') + (piece == 24 ? "\n" : "");
+    link.ComPump();
+  }
+  link.EndLink();
+  transcript.Stop();
+  link.OpenLink("tcp:5000");  // no longer recorded
+
+  const std::string log = folder.Read("run.log");
+  // The overlong line appears as far as the link kept it.
+  const std::string kept = "half" + std::string(kMaxUnfinishedLine - 4, 'z');
+  ASSERT_NE(log.find("424 in "), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.find("424 in ")),
+            "424 in " + kept + "\\n\n424 out r2" + kept + "\n424 close\n");
+}
+
+TEST(Transcript, AFileThatCannotBeWrittenSaysWhy) {
+  Transcript transcript(0);
+  std::string error;
+  EXPECT_FALSE(transcript.Open("/nonexistent-folder/run.log", error));
+  EXPECT_NE(error.find("/nonexistent-folder/run.log"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace marlu

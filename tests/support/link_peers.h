@@ -1,0 +1,161 @@
+#pragma once
+// The controlling program's side of the link, for the tests that start the program as a process:
+// a TCP peer with blocking calls, status queries, junk, and what a reply must look like.
+
+#include <gtest/gtest.h>
+
+#include <QTcpSocket>
+#include <random>
+#include <string>
+
+#include "support/pose_lines.h"
+#include "support/program_process.h"
+#include "support/pty_pair.h"
+
+namespace marlu::testing {
+
+inline constexpr std::size_t kReply = 81;
+inline constexpr int kWaitMs = ProgramProcess::kWaitMs;
+
+// 24 channels in order, all letters upper case (standing) or all lower case (moving), two
+// lower-case hexadecimal digits each, then "#808080" CR LF.
+inline bool WellFormed(const std::string& reply) {
+  if (reply.size() != kReply || reply.substr(72) != "#808080\r\n") return false;
+  const bool moving = reply[0] >= 'a';
+  for (int n = 0; n < 24; ++n) {
+    if (reply[3 * n] != (moving ? 'a' : 'A') + n) return false;
+    for (int k = 1; k <= 2; ++k) {
+      const char c = reply[3 * n + k];
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+  }
+  return true;
+}
+
+// The standing robot's reply with every channel at `value`.
+inline std::string Standing(int value) {
+  std::string reply;
+  for (int n = 1; n <= kChannels; ++n) {
+    reply.push_back(ChannelLetter(n));
+    AppendHex2(reply, value, false);
+  }
+  return reply + "#808080\r\n";
+}
+
+// The controlling program on TCP, with blocking calls (the program runs in its own process).
+class TcpPeer {
+ public:
+  explicit TcpPeer(const std::string& linkAddress) {
+    const std::size_t colon = linkAddress.rfind(':');
+    const std::string host = linkAddress.substr(4, colon - 4);
+    socket_.connectToHost(QString::fromStdString(host),
+                          static_cast<quint16>(std::stoi(linkAddress.substr(colon + 1))));
+    socket_.waitForConnected(kWaitMs);
+  }
+  bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+  void Write(const std::string& bytes) {
+    socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(kWaitMs)) {
+    }
+  }
+  std::string Read(std::size_t count, int waitMs = kWaitMs) {
+    std::string got;
+    while (got.size() < count &&
+           (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(waitMs))) {
+      got += socket_.read(static_cast<qint64>(count - got.size())).toStdString();
+    }
+    return got;
+  }
+  std::string Ask(const std::string& bytes) {
+    Write(bytes);
+    return Read(kReply);
+  }
+  // Reads until nothing more comes for `quietMs`.
+  std::string Drain(int quietMs) {
+    std::string got;
+    while (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(quietMs)) {
+      got += socket_.readAll().toStdString();
+    }
+    return got;
+  }
+  // True when the program closes the connection (within the wait).
+  bool ClosedByProgram() {
+    if (socket_.state() == QAbstractSocket::UnconnectedState) return true;
+    socket_.readAll();
+    return socket_.waitForDisconnected(kWaitMs) ||
+           socket_.state() == QAbstractSocket::UnconnectedState;
+  }
+  void Close() {
+    socket_.disconnectFromHost();
+    if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.waitForDisconnected(kWaitMs);
+  }
+  QTcpSocket& Socket() { return socket_; }
+
+ private:
+  QTcpSocket socket_;
+};
+
+inline std::string Ask(TerminalPeer& peer, const std::string& bytes) {
+  if (!peer.Write(bytes)) return "write failed";
+  return peer.Read(kReply, kWaitMs);
+}
+
+// Status queries until the robot stands; its reply then.
+template <class Peer>
+std::string WaitStanding(Peer& peer) {
+  std::string reply;
+  for (int i = 0; i < 600; ++i) {
+    reply = Ask(peer, "\n");
+    if (reply.size() == kReply && reply[0] == 'A') break;
+  }
+  return reply;
+}
+
+inline std::string Ask(TcpPeer& peer, const std::string& bytes) { return peer.Ask(bytes); }
+
+// `size` random bytes; line feeds strewn into the first half only.
+inline std::string Junk(std::size_t size, std::mt19937& rng) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string junk(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    int b = byte(rng);
+    if (i < size / 2 && b % 64 == 0) b = '\n';
+    if (i >= size / 2 && b == '\n') b = 'n';
+    junk[i] = static_cast<char>(b);
+  }
+  return junk;
+}
+
+// Random chunks of fewer than 256 bytes with line feeds strewn in, each sent once the replies to
+// the one before have come: the program never overflows, so every line feed earns exactly one
+// reply, whatever the junk around it. Returns the replies.
+template <class Peer>
+std::string PacedJunk(Peer& peer, std::mt19937& rng, int chunks, std::size_t& lineFeeds) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> size(1, 200);
+  std::string replies;
+  lineFeeds = 0;
+  for (int c = 0; c < chunks; ++c) {
+    std::string chunk(static_cast<std::size_t>(size(rng)), '\0');
+    for (char& ch : chunk) {
+      int b = byte(rng);
+      if (b % 16 == 0) b = '\n';
+      ch = static_cast<char>(b);
+      if (b == '\n') ++lineFeeds;
+    }
+    peer.Write(chunk);
+    replies += peer.Read(lineFeeds * kReply - replies.size(), kWaitMs);
+    if (replies.size() != lineFeeds * kReply) break;
+  }
+  return replies;
+}
+
+// Cuts the replies that came back during a flood; every one must be whole and well-formed.
+inline void ExpectWellFormedReplies(const std::string& replies) {
+  EXPECT_EQ(replies.size() % kReply, 0u) << "a torn reply";
+  for (std::size_t i = 0; i + kReply <= replies.size(); i += kReply) {
+    EXPECT_TRUE(WellFormed(replies.substr(i, kReply))) << replies.substr(i, kReply);
+  }
+}
+
+}  // namespace marlu::testing

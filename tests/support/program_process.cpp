@@ -1,0 +1,109 @@
+#include "support/program_process.h"
+
+#include <signal.h>
+
+#include <QProcessEnvironment>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace marlu::testing {
+namespace {
+
+// One line of /proc/<pid>/status, such as "VmRSS:", without its name.
+std::string StatusField(qint64 pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(name, 0) == 0) return line.substr(name.size());
+  }
+  return {};
+}
+
+}  // namespace
+
+ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files& files) {
+  folder.Write("DEF.INI", SampleDefIni());
+  for (const auto& [name, bytes] : files) folder.Write(name, bytes);
+  QStringList all = args;
+  if (defIni && !args.contains(QStringLiteral("--def-ini")))
+    all = QStringList{"--def-ini", QString::fromStdString(folder.File("DEF.INI"))} + all;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // Under AddressSanitizer, freed memory is held back for a while; keep that small so resident
+  // memory shows what the program keeps.
+  QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+  if (!asan.isEmpty()) asan += ':';
+  env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral("quarantine_size_mb=1"));
+  process_.setProcessEnvironment(env);
+  process_.setWorkingDirectory(QString::fromStdString(folder.Path()));
+  process_.start(QStringLiteral(MARLU_PROGRAM), all);
+  started_ = process_.waitForStarted(kWaitMs);
+}
+
+ProgramProcess::~ProgramProcess() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished(kWaitMs);
+  }
+}
+
+std::string ProgramProcess::FirstLine() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (out_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    if (process_.bytesAvailable() == 0 && !process_.waitForReadyRead(1000)) {
+      if (process_.state() == QProcess::NotRunning) break;
+      continue;
+    }
+    out_ += process_.readAllStandardOutput().toStdString();
+  }
+  return out_.substr(0, out_.find('\n'));
+}
+
+std::string ProgramProcess::LinkAddress() {
+  const std::string line = FirstLine();
+  return line.rfind("link: ", 0) == 0 ? line.substr(6) : std::string();
+}
+
+bool ProgramProcess::WaitSignalsWatched() {
+  // SigCgt: the signals the process catches, as a hexadecimal mask; SIGTERM is bit 15 from 1.
+  for (int i = 0; i < kWaitMs / 10; ++i) {
+    std::istringstream mask(StatusField(Pid(), "SigCgt:"));
+    unsigned long long caught = 0;
+    if (mask >> std::hex >> caught && (caught & (1ULL << (SIGTERM - 1))) != 0) return true;
+    if (process_.state() == QProcess::NotRunning) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void ProgramProcess::Signal(int signal) {
+  if (Pid() > 0) kill(static_cast<pid_t>(Pid()), signal);
+}
+
+int ProgramProcess::Finish() {
+  if (!process_.waitForFinished(kWaitMs)) return -1;
+  out_ += process_.readAllStandardOutput().toStdString();
+  err_ += process_.readAllStandardError().toStdString();
+  return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+std::string ProgramProcess::Out() {
+  out_ += process_.readAllStandardOutput().toStdString();
+  return out_;
+}
+
+std::string ProgramProcess::Err() {
+  err_ += process_.readAllStandardError().toStdString();
+  return err_;
+}
+
+long long ProgramProcess::ResidentKb() const {
+  std::istringstream field(StatusField(Pid(), "VmRSS:"));
+  long long kb = -1;
+  field >> kb;
+  return kb;
+}
+
+}  // namespace marlu::testing

@@ -1,0 +1,56 @@
+#pragma once
+// The built program started as a process, as a user starts it: on Qt's offscreen platform, with
+// the sample DEF.INI in a temporary folder named by --def-ini.
+
+#include <QProcess>
+#include <QStringList>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/program_folder.h"
+
+namespace marlu::testing {
+
+class ProgramProcess {
+ public:
+  // Long enough for a loaded machine and a sanitizer build; only a hang reaches it.
+  static constexpr int kWaitMs = 60000;
+
+  // Files to put into the folder before the start: name and bytes.
+  using Files = std::vector<std::pair<std::string, std::string>>;
+
+  // Starts the program with `args`, after --def-ini <folder>/DEF.INI unless `defIni` is false or
+  // `args` name a channel table of their own. The folder is the working directory.
+  explicit ProgramProcess(const QStringList& args, bool defIni = true, const Files& files = {});
+  ~ProgramProcess();
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+  ProgramFolder folder;
+
+  bool Started() const { return started_; }
+  // The first line on the standard output, without its line feed; empty when none came.
+  std::string FirstLine();
+  // What the link line says: "/dev/pts/N", "tcp:127.0.0.1:5000"; empty when there was none.
+  std::string LinkAddress();
+  // Waits until the program handles SIGTERM itself, so a signal from now on is its to handle.
+  bool WaitSignalsWatched();
+  void Signal(int signal);
+  // Waits for the end: the exit status, or -1 when the program crashed or did not end in time.
+  int Finish();
+  // Everything on the standard output and error so far (all of it once finished).
+  std::string Out();
+  std::string Err();
+  // Resident memory in kilobytes; -1 when it cannot be read.
+  long long ResidentKb() const;
+  qint64 Pid() const { return process_.processId(); }
+
+ private:
+  QProcess process_;
+  bool started_ = false;
+  std::string out_;
+  std::string err_;
+};
+
+}  // namespace marlu::testing
