@@ -40,6 +40,11 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("Write a transcript of the link to FILE (- for the standard output): one "
                      "record per received line and per reply."),
       QStringLiteral("FILE"));
+  const QCommandLineOption record(
+      QStringLiteral("record"),
+      QStringLiteral("Record every pose line the robot accepts (from the link or a motion file) "
+                     "as a row of a motion file, and write it to FILE when the program ends."),
+      QStringLiteral("FILE"));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and end."));
   const QCommandLineOption version(QStringLiteral("version"),
@@ -52,7 +57,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "(QT_QPA_PLATFORM=offscreen, or -platform offscreen). SIGINT, SIGTERM and "
       "SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  for (const QCommandLineOption* option : {&link, &defIni, &log, &help, &version}) {
+  for (const QCommandLineOption* option : {&link, &defIni, &log, &record, &help, &version}) {
     parser.addOption(*option);
   }
 
@@ -78,7 +83,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                 "\"");
   }
   // One value per option: a second one would silently win.
-  for (const QCommandLineOption* option : {&link, &defIni, &log}) {
+  for (const QCommandLineOption* option : {&link, &defIni, &log, &record}) {
     const QStringList values = parser.values(*option);
     const std::string name = "--" + option->names().first().toStdString();
     if (values.size() > 1) return fail(name + " is given more than once");
@@ -96,6 +101,9 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     o.defIni = QFileInfo(parser.value(defIni)).absoluteFilePath().toStdString();
   }
   o.log = parser.value(log).toStdString();
+  if (parser.isSet(record)) {
+    o.record = QFileInfo(parser.value(record)).absoluteFilePath().toStdString();
+  }
   return result;
 }
 

@@ -14,6 +14,9 @@ struct Options {
   std::string defIni;
   // Where the link's transcript goes; "-" is the standard output; empty: nowhere.
   std::string log;
+  // The motion file that records every accepted pose line, written when the program ends;
+  // empty: no recording.
+  std::string record;
 };
 
 struct CommandLine {

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -46,7 +47,7 @@ int Program::Run(QApplication& app) {
     QTimer::singleShot(0, window_.get(), [this] { window_->Link().RunLink(); });
   }
   const int status = app.exec();
-  End();
+  if (!End() && status == 0) return kStartFailed;
   return status;
 }
 
@@ -73,7 +74,18 @@ bool Program::Start() {
   if (!options_.log.empty()) transcript_.Attach(link);
 
   if (!options_.defIni.empty()) window_->SetDefIni(options_.defIni);
+  if (!options_.record.empty()) {
+    // Found out now, not after a long run whose recording would then be lost.
+    const QFileInfo folder(QFileInfo(QString::fromStdString(options_.record)).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+      Print(stderr, "sim-marlu: cannot record into " + options_.record + ": no writable folder " +
+                        folder.filePath().toStdString() + "\n");
+      return false;
+    }
+  }
   if (!window_->Form_Load()) return false;
+  // After start-up, whose own pose line is not the user's.
+  if (!options_.record.empty()) window_->RecordToFile(options_.record);
 
   if (!options_.link.empty() && !link.OpenLink(options_.link)) {
     RobotCom2& port = window_->Port();
@@ -85,12 +97,20 @@ bool Program::Start() {
   return true;
 }
 
-void Program::End() {
+bool Program::End() {
+  bool done = true;
   if (window_) {
     // Releases the port: a socket stops listening, a pseudo-terminal's link is removed.
     window_->Link().EndLink();
+    // The recording was written when the window closed; this tells how that went.
+    std::string error;
+    if (!options_.record.empty() && !window_->FinishRecordFile(&error)) {
+      Print(stderr, "sim-marlu: " + error + "\n");
+      done = false;
+    }
   }
   transcript_.Stop();
+  return done;
 }
 
 }  // namespace marlu

@@ -40,8 +40,9 @@ class Program {
   // False, having said why on the standard error, when the program cannot start.
   bool Start();
   // Runs once the window has closed and every loop has unwound, also after a signal, just before
-  // the program ends: the place for work that needs the final state of the run.
-  void End();
+  // the program ends: the place for work that needs the final state of the run. False, having
+  // said why on the standard error, when that work failed.
+  bool End();
 
   // In this order: the transcript and the signal watch refer to the window, and go first.
   Options options_;

@@ -52,6 +52,15 @@ TEST(CommandLine, OptionsAndTheirValues) {
   }
 }
 
+TEST(CommandLine, RecordingFileIsTakenFromWhereTheProgramStarted) {
+  const std::string here = QDir::currentPath().toStdString();
+  EXPECT_EQ(Read({}).options.record, "");
+  EXPECT_EQ(Read({"--record", "rec.txt"}).options.record, here + "/rec.txt");
+  EXPECT_EQ(Read({"--record=/tmp/rec.txt"}).options.record, "/tmp/rec.txt");
+  EXPECT_EQ(Read({"--record"}).exitStatus, kUsageError);
+  EXPECT_EQ(Read({"--record", "a", "--record", "b"}).exitStatus, kUsageError);
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrongAndShowTheUsage) {
   struct Case {
     QStringList args;

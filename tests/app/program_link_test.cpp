@@ -211,6 +211,34 @@ TEST(Program, SignalsEndTheProgramCleanly) {
   }
 }
 
+TEST(Program, RecordingNamedOnTheCommandLineIsWrittenOnASignal) {
+  ProgramProcess p({"--link", "pty", "--record", "rec.txt"});
+  const std::string path = p.LinkAddress();
+  ASSERT_FALSE(path.empty()) << p.Err();
+  TerminalPeer peer(path);
+  ASSERT_EQ(Ask(peer, UniformPoseLine("02", 0x30, "\r\n")).substr(0, 3), "a80");
+  ASSERT_EQ(WaitStanding(peer), Standing(0x30));
+  // Refused while the robot moves: not recorded.
+  ASSERT_EQ(Ask(peer, UniformPoseLine("10", 0x50, "\n")).substr(0, 3), "a30");
+  ASSERT_EQ(Ask(peer, UniformPoseLine("10", 0x70, "\n"))[0], 'a');
+  ASSERT_EQ(WaitStanding(peer), Standing(0x50));
+  p.Signal(SIGTERM);
+  ASSERT_EQ(p.Finish(), 0) << p.Err();
+  // The sample DEF.INI: every channel normal, trim 0, so logical equals servo.
+  std::string first = "@02", second = "@10";
+  for (int n = 1; n <= kChannels; ++n) {
+    first += std::string(1, ChannelLetter(n)) + "30";
+    second += std::string(1, ChannelLetter(n)) + "50";
+  }
+  EXPECT_EQ(p.folder.Read("rec.txt"), first + ",+01!00\r\n" + second + ",+00!00\r\n");
+}
+
+TEST(Program, RecordingIntoAFolderThatCannotTakeItEndsAtOnce) {
+  ProgramProcess p({"--record", "/nonexistent/rec.txt"});
+  EXPECT_EQ(p.Finish(), 1);
+  EXPECT_NE(p.Err().find("cannot record into /nonexistent/rec.txt"), std::string::npos) << p.Err();
+}
+
 TEST(Program, TranscriptOnStandardOutputFollowsTheLinkLine) {
   ProgramProcess p({"--link", "pty", "--log", "-"});
   const std::string path = p.LinkAddress();
