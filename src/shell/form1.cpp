@@ -18,6 +18,7 @@
 
 #include "endpoints/qt_serial_device.h"
 #include "platform/qt_drop.h"
+#include "shell/link_monitor.h"
 #include "shell/view_controls.h"
 
 namespace marlu {
@@ -75,6 +76,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   sys_.SetPump([this] { link_.ComPumpFromDrawing(); });
   BuildPanel();
   DrawingMenu = new QMenu(this);
+  BuildMonitorEntries();
   Connect();
 }
 
@@ -234,6 +236,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
   // Every loop that is still running (a motion, a playback, the link) unwinds on this signal.
   toolkit_.RequestShutdown();
+  if (monitor_ != nullptr) monitor_->close();
   event->accept();
 }
 
