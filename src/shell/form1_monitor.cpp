@@ -34,6 +34,7 @@ void Form1::Monitor_Open() {
     QPoint at(outer.right() + 8, outer.top());
     if (const QScreen* s = screen()) {
       const QRect room = s->availableGeometry();
+      monitor_->resize(monitor_->size().boundedTo(room.size()));
       at.setX(std::max(room.left(), std::min(at.x(), room.right() - monitor_->width())));
       at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - monitor_->height())));
     }

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -64,10 +65,14 @@ LinkMonitor::LinkMonitor(LinkTraffic& traffic, const ChannelTable& table,
   const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   TrafficView->setColumnWidth(TrafficModel::kTime, body.horizontalAdvance(Q("時刻(ms)")) + 16);
   TrafficView->setColumnWidth(TrafficModel::kDirection, body.horizontalAdvance(Q("受信")) + 16);
-  // A pose line with its line end.
-  TrafficView->setColumnWidth(TrafficModel::kLine, fixed.horizontalAdvance(QString(79, 'M')) + 12);
   TrafficView->setColumnWidth(TrafficModel::kFate,
                               body.horizontalAdvance(Q("受付（動作時間 4080 ms）")) + 12);
+  // A reply with its line end; longer lines scroll sideways.
+  TrafficView->setColumnWidth(TrafficModel::kLine, fixed.horizontalAdvance(QString(83, 'M')) + 12);
+  TrafficView->horizontalHeader()->setStretchLastSection(false);
+  int trafficWidth =
+      2 * TrafficView->frameWidth() + TrafficView->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int c = 0; c < TrafficModel::kColumns; ++c) trafficWidth += TrafficView->columnWidth(c);
 
   auto* copyAct = new QAction(Q("コピー"), TrafficView);
   copyAct->setShortcut(QKeySequence::Copy);
@@ -119,7 +124,11 @@ LinkMonitor::LinkMonitor(LinkTraffic& traffic, const ChannelTable& table,
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
   layout->addWidget(splitter, 1);
-  resize(1100, layout->sizeHint().height());
+  const QMargins margins = layout->contentsMargins();
+  preferred_ = QSize(
+      margins.left() + trafficWidth + splitter->handleWidth() + channelWidth + margins.right(),
+      layout->sizeHint().height());
+  resize(preferred_);
 
   connect(PauseBtn, &QPushButton::toggled, this, [this] {
     ShowState();

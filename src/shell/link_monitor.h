@@ -44,6 +44,9 @@ class LinkMonitor : public QWidget {
   // The selected records as text, in list order.
   QString SelectedText() const;
 
+  // Wide enough for a whole reply beside the whole channel list.
+  QSize sizeHint() const override { return preferred_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -56,6 +59,7 @@ class LinkMonitor : public QWidget {
   TrafficModel trafficModel_;
   ChannelModel channelModel_;
   QTimer refresh_;
+  QSize preferred_;
   // What the state label shows, so it is set again only when that changes.
   bool stateOpen_ = false;
   bool statePaused_ = false;

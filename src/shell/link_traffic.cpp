@@ -125,8 +125,8 @@ std::string FateText(const LinkRecord& record) {
 }
 
 std::string RecordText(const LinkRecord& record) {
-  return std::to_string(record.ms) + '\t' + DirectionText(record) + '\t' + LineText(record) + '\t' +
-         FateText(record);
+  return std::to_string(record.ms) + '\t' + DirectionText(record) + '\t' + FateText(record) + '\t' +
+         LineText(record);
 }
 
 }  // namespace marlu

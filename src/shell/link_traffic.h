@@ -94,7 +94,8 @@ std::string VisibleText(std::string_view bytes);
 std::string DirectionText(const LinkRecord& record);
 std::string LineText(const LinkRecord& record);
 std::string FateText(const LinkRecord& record);
-// One record as a line of text: time, direction, line and what became of it, tab-separated.
+// One record as a line of text: time, direction, what became of the line, and the line,
+// tab-separated.
 std::string RecordText(const LinkRecord& record);
 
 }  // namespace marlu

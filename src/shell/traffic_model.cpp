@@ -38,6 +38,9 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
           return QString::fromStdString(FateText(r));
       }
       break;
+    case Qt::ToolTipRole:
+      if (index.column() == kLine) return QString::fromStdString(LineText(r));
+      break;
     case Qt::TextAlignmentRole:
       if (index.column() == kTime) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
       break;

@@ -14,7 +14,8 @@ namespace marlu {
 class TrafficModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  enum Column { kTime, kDirection, kLine, kFate, kColumns };
+  // What became of a line stands before the line, which takes the rest of the width.
+  enum Column { kTime, kDirection, kFate, kLine, kColumns };
 
   explicit TrafficModel(QObject* parent = nullptr);
 

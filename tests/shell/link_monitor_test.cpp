@@ -354,7 +354,7 @@ TEST_F(LinkMonitorTest, PauseClearAndCopy) {
   m.TrafficView->selectionModel()->select(m.Traffic().index(1, 0),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
   const QString expected =
-      QString::fromUtf8("1\t受信\t\\n\t状態の問い合わせ\n101\t受信\t\\n\t状態の問い合わせ\n");
+      QString::fromUtf8("1\t受信\t状態の問い合わせ\t\\n\n101\t受信\t状態の問い合わせ\t\\n\n");
   QGuiApplication::clipboard()->clear();
   m.CopyBtn->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);

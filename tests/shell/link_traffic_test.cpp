@@ -107,7 +107,7 @@ TEST(LinkTraffic, RecordsTimesFromTheOpenAndWhatBecameOfEachLine) {
     EXPECT_EQ(LineText(r), expected[i].line) << i;
     EXPECT_EQ(FateText(r), expected[i].fate) << i;
   }
-  EXPECT_EQ(RecordText(w.At(1)), "5\t受信\t@10A80\\r\\n\t受付（動作時間 256 ms）");
+  EXPECT_EQ(RecordText(w.At(1)), "5\t受信\t受付（動作時間 256 ms）\t@10A80\\r\\n");
 }
 
 TEST(LinkTraffic, LongLinesAreCutAndSayHowLongTheyWere) {
@@ -194,8 +194,8 @@ TEST(TrafficModel, RowsTextIsTheSelectedRecordsInListOrder) {
   t.Record(Replied(111, "A80#808080\r\n", false));
   m.Take(t.Waiting());
   EXPECT_EQ(m.RowsText({2, 0, 2, 7}).toStdString(),
-            "0\t開始\tCOM3\t\n"
-            "11\t送信\tA80#808080\\r\\n\t\n");
+            "0\t開始\t\tCOM3\n"
+            "11\t送信\t\tA80#808080\\r\\n\n");
   EXPECT_EQ(m.RowsText({}), QString());
 }
 
