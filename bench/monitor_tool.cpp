@@ -1,13 +1,15 @@
 // What the link monitor costs: a paced motion runs while the peer floods the link with status
 // queries (batches of 100, 100 ms apart, so about 2,000 records a second), once with the monitor
 // closed and once with it open, alternating. Figures: the round trip of a batch (from its write
-// to its last reply), the motion's wall time and frames, and how many records the monitor took.
+// to its last reply), the motion's wall time and frames, and how many records the link made; then
+// the CPU time of one refresh of the open monitor with its repaint.
 //
 //   QT_QPA_PLATFORM=offscreen ./monitor_tool [--rounds N] [--batch N]
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "link_harness.h"
 #include "shell/link_monitor.h"
@@ -85,6 +87,44 @@ void RunTrial(LinkedWindow& lw, const Options& o, bool monitorOpen, int target, 
   t.periodMs.push_back(wall / static_cast<double>(std::max<std::uint64_t>(1, frames1 - frames0)));
 }
 
+// One refresh of the shown monitor with `batch` new query records and its repaint, timed in the
+// window's thread: what the monitor adds to the event processing between two frames at most 20
+// times a second.
+// CPU time of this thread in milliseconds.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+Figures MeasureRefresh(Form1& f, int batch, int rounds) {
+  f.Monitor_Open();
+  LinkMonitor& m = *f.Monitor();
+  const std::string line = "\n";
+  const std::string reply = IdleReply(0x80);
+  std::vector<double> ms;
+  std::uint32_t now = 0;
+  for (int r = 0; r < rounds; ++r) {
+    for (int i = 0; i < batch; ++i) {
+      LinkEvent e;
+      e.ms = now++;
+      e.text = line;
+      f.Traffic().Record(e);
+      e.kind = LinkEvent::Kind::Replied;
+      e.text = reply;
+      f.Traffic().Record(e);
+    }
+    // Every channel moves a little, as in a motion.
+    for (int n = 1; n <= kChannels; ++n) f.Robot().table.CurrentPos[n] ^= 1;
+    const double c0 = ThreadCpuMs();
+    m.Refresh();
+    // The repaint that the refresh asked for.
+    QCoreApplication::processEvents();
+    ms.push_back(ThreadCpuMs() - c0);
+  }
+  return Summarise(ms);
+}
+
 void Print(const char* what, const Trial& t) {
   const Figures batch = Summarise(t.batchMs);
   const Figures motion = Summarise(t.motionMs);
@@ -138,5 +178,10 @@ int main(int argc, char** argv) {
       "                  median      p99      max  wall, ms    frame\n");
   Print("closed", closed);
   Print("open", open);
+  std::printf("\none refresh of the open monitor with its repaint, CPU ms (every channel moved)\n");
+  for (int batch : {0, 1, 50}) {
+    const Figures f = MeasureRefresh(lw.f, batch, 500);
+    std::printf("  %2d new queries and replies: median %.2f, p99 %.2f\n", batch, f.median, f.p99);
+  }
   return closed.bad + open.bad > 0 ? 1 : 0;
 }

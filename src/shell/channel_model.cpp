@@ -82,15 +82,21 @@ QVariant ChannelModel::headerData(int section, Qt::Orientation orientation, int 
 bool ChannelModel::Refresh() {
   int first = -1;
   int last = -1;
+  // While the robot moves only the positions change: only their cells are repainted.
+  int firstColumn = kCurrent;
   for (int n = 1; n <= kChannels; ++n) {
     Row now = Read(n);
-    if (now == shown_[n - 1]) continue;
-    shown_[n - 1] = std::move(now);
+    Row& shown = shown_[n - 1];
+    if (now == shown) continue;
+    if (now.reverse != shown.reverse || now.trim != shown.trim || now.name != shown.name) {
+      firstColumn = 0;
+    }
+    shown = std::move(now);
     if (first < 0) first = n - 1;
     last = n - 1;
   }
   if (first < 0) return false;
-  emit dataChanged(index(first, 0), index(last, kColumns - 1), {Qt::DisplayRole});
+  emit dataChanged(index(first, firstColumn), index(last, kColumns - 1), {Qt::DisplayRole});
   return true;
 }
 

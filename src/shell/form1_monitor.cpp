@@ -29,15 +29,24 @@ void Form1::BuildMonitorEntries() {
 void Form1::Monitor_Open() {
   if (monitor_ == nullptr) {
     monitor_ = new LinkMonitor(traffic_, robot_.table, channelNames_, this);
-    // Beside the window where the screen has room, else as far right as it fits.
+    // Beside the window where the screen leaves room for a useful width, else at the screen's
+    // right edge.
     const QRect outer = frameGeometry();
+    QSize size = monitor_->sizeHint();
     QPoint at(outer.right() + 8, outer.top());
     if (const QScreen* s = screen()) {
+      constexpr int kUsefulWidth = 640;
       const QRect room = s->availableGeometry();
-      monitor_->resize(monitor_->size().boundedTo(room.size()));
-      at.setX(std::max(room.left(), std::min(at.x(), room.right() - monitor_->width())));
-      at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - monitor_->height())));
+      size = size.boundedTo(room.size());
+      const int beside = room.right() + 1 - at.x();
+      if (beside >= kUsefulWidth) {
+        size.setWidth(std::min(size.width(), beside));
+      } else {
+        at.setX(room.right() + 1 - size.width());
+      }
+      at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
     }
+    monitor_->resize(size);
     monitor_->move(at);
   }
   monitor_->show();

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "shell/cached_text_delegate.h"
+
 namespace marlu {
 namespace {
 
@@ -60,9 +62,14 @@ LinkMonitor::LinkMonitor(LinkTraffic& traffic, const ChannelTable& table,
   TrafficView = new QTableView;
   TrafficView->setModel(&trafficModel_);
   SetUpView(TrafficView);
+  // Lines in a fixed-width face, so the 3-character channel fields stand in columns.
+  const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  TrafficView->setItemDelegate(new CachedTextDelegate(TrafficView->font(), TrafficView));
+  TrafficView->setItemDelegateForColumn(TrafficModel::kLine,
+                                        new CachedTextDelegate(fixedFont, TrafficView));
   TrafficView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   const QFontMetrics body = TrafficView->fontMetrics();
-  const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  const QFontMetrics fixed(fixedFont);
   TrafficView->setColumnWidth(TrafficModel::kTime, body.horizontalAdvance(Q("時刻(ms)")) + 16);
   TrafficView->setColumnWidth(TrafficModel::kDirection, body.horizontalAdvance(Q("受信")) + 16);
   TrafficView->setColumnWidth(TrafficModel::kFate,
@@ -89,6 +96,7 @@ LinkMonitor::LinkMonitor(LinkTraffic& traffic, const ChannelTable& table,
   ChannelView = new QTableView;
   ChannelView->setModel(&channelModel_);
   SetUpView(ChannelView);
+  ChannelView->setItemDelegate(new CachedTextDelegate(ChannelView->font(), ChannelView));
   ChannelView->setSelectionMode(QAbstractItemView::SingleSelection);
   const int digits = body.horizontalAdvance(Q("-000 (00)")) + 14;
   const int widths[ChannelModel::kColumns] = {

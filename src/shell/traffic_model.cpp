@@ -2,17 +2,13 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFont>
-#include <QFontDatabase>
 #include <algorithm>
 #include <utility>
 
 namespace marlu {
 
 TrafficModel::TrafficModel(QObject* parent)
-    : QAbstractTableModel(parent),
-      rows_(LinkTraffic::kCapacity, LinkTraffic::kKeptBytes),
-      lineFont_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {}
+    : QAbstractTableModel(parent), rows_(LinkTraffic::kCapacity, LinkTraffic::kKeptBytes) {}
 
 int TrafficModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.Size());
@@ -43,10 +39,6 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
       break;
     case Qt::TextAlignmentRole:
       if (index.column() == kTime) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-      break;
-    case Qt::FontRole:
-      // Lines in a fixed-width face, so the 3-character channel fields stand in columns.
-      if (index.column() == kLine) return lineFont_;
       break;
     case Qt::ForegroundRole:
       if (r.kind == LinkRecord::Kind::Opened || r.kind == LinkRecord::Kind::Closed) {

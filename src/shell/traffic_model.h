@@ -3,7 +3,6 @@
 // come in batches from the traffic's waiting ring; the oldest rows drop as new ones come.
 
 #include <QAbstractTableModel>
-#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -41,7 +40,6 @@ class TrafficModel : public QAbstractTableModel {
 
  private:
   RecordRing rows_;
-  QFont lineFont_;
 };
 
 }  // namespace marlu

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -406,6 +407,58 @@ TEST_F(LinkMonitorTest, FollowsTheNewestUnlessScrolledUp) {
   m.Refresh();
   QCoreApplication::processEvents();
   EXPECT_EQ(m.Traffic().Record(lastVisible()).ms, 2059u);
+}
+
+TEST_F(LinkMonitorTest, ListsPaintTheirTexts) {
+  LinkMonitor& m = OpenMonitor();
+  LinkEvent e;
+  e.kind = LinkEvent::Kind::Received;
+  e.ms = 7;
+  const std::string longLine(300, 'W');
+  e.text = longLine;
+  e.fate = LineFate::Busy;
+  f.Traffic().Record(e);
+  const std::string query = "\n";
+  e.text = query;
+  e.fate = LineFate::Query;
+  f.Traffic().Record(e);
+  m.Refresh();
+  QTableView* v = m.TrafficView;
+  v->setColumnWidth(TrafficModel::kLine, 40);
+  v->selectRow(1);
+  QCoreApplication::processEvents();
+  const QImage img = v->viewport()->grab().toImage();
+  const QColor base = v->palette().color(QPalette::Active, QPalette::Base);
+  // Pixels of `rect` that are not the background `bg`.
+  auto ink = [&](QRect rect, QColor bg) {
+    int n = 0;
+    rect &= img.rect();
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= rect.right(); ++x) n += img.pixelColor(x, y) != bg;
+    }
+    return n;
+  };
+  auto cell = [&](int row, int column) {
+    return v->visualRect(m.Traffic().index(row, column)).adjusted(1, 1, -2, -2);
+  };
+  // The time stands at the right of its cell.
+  const QRect time = cell(0, TrafficModel::kTime);
+  EXPECT_GT(ink(time.adjusted(time.width() / 2, 0, 0, 0), base), 10);
+  EXPECT_EQ(ink(time.adjusted(0, 0, -time.width() / 2, 0), base), 0);
+  EXPECT_GT(ink(cell(0, TrafficModel::kDirection), base), 10);
+  EXPECT_GT(ink(cell(0, TrafficModel::kFate), base), 10);
+  // A line wider than its cell stays inside it.
+  const QRect line = v->visualRect(m.Traffic().index(0, TrafficModel::kLine));
+  EXPECT_GT(ink(line.adjusted(1, 1, -2, -2), base), 10);
+  const QRect beyond(line.right() + 2, line.top() + 1, img.width() - line.right() - 2,
+                     line.height() - 2);
+  ASSERT_GT(beyond.width(), 20);
+  EXPECT_EQ(ink(beyond, base), 0);
+  // The selected row on the highlight, its text in another colour.
+  const QRect fate = cell(1, TrafficModel::kFate);
+  const QColor highlight = img.pixelColor(fate.right(), fate.center().y());
+  EXPECT_NE(highlight, base);
+  EXPECT_GT(ink(fate, highlight), 10);
 }
 
 }  // namespace
