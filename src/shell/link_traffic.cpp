@@ -24,7 +24,10 @@ void RecordRing::DropOldest(std::size_t n) {
   size_ -= n;
 }
 
-LinkTraffic::LinkTraffic() : waiting_(kCapacity, kKeptBytes) {}
+LinkTraffic::LinkTraffic() : waiting_(kCapacity, kKeptBytes) {
+  // Room for any port or endpoint name, so an open costs the listener no allocation either.
+  port_.reserve(64);
+}
 
 void LinkTraffic::Record(const LinkEvent& event) {
   LinkRecord& r = waiting_.Push();
