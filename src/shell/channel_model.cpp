@@ -85,13 +85,14 @@ bool ChannelModel::Refresh() {
   // While the robot moves only the positions change: only their cells are repainted.
   int firstColumn = kCurrent;
   for (int n = 1; n <= kChannels; ++n) {
-    Row now = Read(n);
     Row& shown = shown_[n - 1];
-    if (now == shown) continue;
-    if (now.reverse != shown.reverse || now.trim != shown.trim || now.name != shown.name) {
-      firstColumn = 0;
-    }
-    shown = std::move(now);
+    const bool positions =
+        shown.current != table_.CurrentPos[n] || shown.target != table_.TargetPos[n];
+    const bool setup = shown.reverse != table_.Reverse[n] || shown.trim != table_.Trim[n] ||
+                       shown.name != names_[n];
+    if (!positions && !setup) continue;
+    if (setup) firstColumn = 0;
+    shown = Read(n);
     if (first < 0) first = n - 1;
     last = n - 1;
   }

@@ -36,7 +36,6 @@ class ChannelModel : public QAbstractTableModel {
     std::int16_t current = 0;
     std::int16_t target = 0;
     std::string name;
-    bool operator==(const Row&) const = default;
   };
   Row Read(int n) const;
 
