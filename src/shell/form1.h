@@ -152,10 +152,11 @@ class Form1 : public QWidget {
   KestanM robot_;
   MotionControl motion_;
   RobotCom2 com_;
+  // Declared before the link, so it outlives the link that feeds it.
+  LinkTraffic traffic_;
   ComLink link_;
   MotionPlayer player_;
   int combo1Index_ = -1;
-  LinkTraffic traffic_;
   std::array<std::string, kChannels + 1> channelNames_{};
   LinkMonitor* monitor_ = nullptr;
   QPointer<QFileDialog> pictureDialog_;
