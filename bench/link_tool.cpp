@@ -4,6 +4,8 @@
 // master end of a pseudo-terminal that the window opens as COM3.
 //
 //   QT_QPA_PLATFORM=offscreen ./link_tool [--queries N] [--idle-seconds S] [--frames F]
+//                                         [--monitor]
+// --monitor opens the link monitor before measuring.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <random>
 
 #include "link_harness.h"
+#include "shell/link_monitor.h"
 
 namespace marlu::bench {
 namespace {
@@ -140,12 +143,22 @@ void PrintFrames(const char* what, const FrameFigures& f) {
               static_cast<unsigned long long>(f.pumpCalls));
 }
 
+// Takes `flag` out of the arguments; true when it was there.
+bool TakeFlag(int& argc, char** argv, const char* flag) {
+  char** end =
+      std::remove_if(argv + 1, argv + argc, [&](char* a) { return std::strcmp(a, flag) == 0; });
+  const bool found = end != argv + argc;
+  argc = static_cast<int>(end - argv);
+  return found;
+}
+
 }  // namespace
 }  // namespace marlu::bench
 
 int main(int argc, char** argv) {
   using namespace marlu::bench;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const bool monitor = TakeFlag(argc, argv, "--monitor");
   QApplication app(argc, argv);
   const Options o = ParseOptions(argc, argv);
   LinkedWindow lw;
@@ -153,6 +166,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "link_tool: the window or the pseudo-terminal did not start\n");
     return 2;
   }
+  if (monitor) lw.f.Monitor_Open();
 
   const FrameFigures framesClosed = MeasureFrames(lw.f, o.frames);
   Results r;
@@ -168,6 +182,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  std::printf("link monitor %s\n\n", monitor ? "open" : "closed");
   std::printf(
       "status query round trip, ms         median      p99      max  replies  lower  goal\n");
   const Figures idle = Summarise(r.idle.ms);

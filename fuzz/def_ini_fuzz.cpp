@@ -125,7 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(ini->axisNames[names] == f[7]);
       ++names;
     }
+    // By channel, each name stands at its own channel, and none where the line has none.
+    FUZZ_CHECK(ini->channelNames[n] == (f.size() >= 8 ? f[7] : std::string_view()));
   }
+  FUZZ_CHECK(ini->channelNames[0].empty());
   FUZZ_CHECK(names == ini->axisNames.size());
   return 0;
 }

@@ -9,8 +9,6 @@
 namespace marlu {
 namespace {
 
-constexpr const char* kSaveFailedMessage = "ファイルが保存できませんでした。";
-
 // Windows opens these as devices whatever the extension, so "CON.txt" would never be a file there.
 bool IsDeviceName(std::string_view fileN) {
   std::string_view base = fileN.substr(0, fileN.find('.'));

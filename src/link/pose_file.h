@@ -10,6 +10,9 @@
 
 namespace marlu {
 
+// What every failed save shows.
+inline constexpr std::string_view kSaveFailedMessage = "ファイルが保存できませんでした。";
+
 // "@30", then every channel's letter and logical position (upper-case hex), then ",+00!00":
 // 82 characters that play back to the saved pose in 768 ms and end.
 std::string PoseFileLine(const ChannelTable& table);

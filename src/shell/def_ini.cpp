@@ -56,7 +56,10 @@ std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, st
     table.CurrentPos[n] = table.NeutralPos[n];
     result.firstPoseLine.push_back(ChannelLetter(n));
     AppendHex2(result.firstPoseLine, table.NeutralPos[n], true);
-    if (fields.size() >= 8) result.axisNames.emplace_back(fields[7]);
+    if (fields.size() >= 8) {
+      result.axisNames.emplace_back(fields[7]);
+      result.channelNames[n] = fields[7];
+    }
   }
   return result;
 }

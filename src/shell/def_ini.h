@@ -2,6 +2,7 @@
 // DEF.INI: three header lines, then one line per channel (direction, -, home value, trim, -, -, -,
 // display name).
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ namespace marlu {
 struct DefIni {
   std::string firstPoseLine;           // "@01" and the 24 neutral positions
   std::vector<std::string> axisNames;  // field 8 of every channel line that has one
+  // Field 8 by channel (index 1 to 24); empty where the channel's line has none. The axis list
+  // above is positional and skips such channels; this one keeps every name at its channel.
+  std::array<std::string, kChannels + 1> channelNames;
 };
 
 inline constexpr std::string_view kDefIniName = "DEF.INI";

@@ -20,6 +20,7 @@
 
 #include "endpoints/endpoint_device.h"
 #include "platform/qt_drop.h"
+#include "shell/link_monitor.h"
 #include "shell/panel_controls.h"
 #include "shell/view_controls.h"
 
@@ -102,6 +103,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   sys_.SetPump([this] { link_.ComPumpFromDrawing(); });
   BuildPanel();
   DrawingMenu = new QMenu(this);
+  BuildMonitorEntries();
   Connect();
   BuildRecording();
 }
@@ -281,6 +283,7 @@ void Form1::closeEvent(QCloseEvent* event) {
   // the user's any more.
   FinishRecordFile();
   recorder_.Stop();
+  if (monitor_ != nullptr) monitor_->close();
   event->accept();
 }
 

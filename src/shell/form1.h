@@ -3,6 +3,7 @@
 // corner.
 
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
@@ -21,16 +22,20 @@
 #include "render/sys3d.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
+#include "shell/link_traffic.h"
 #include "shell/view_mouse.h"
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
 
 namespace marlu {
+
+class LinkMonitor;
 
 // A button that takes files dropped on it.
 class DropButton : public QPushButton {
@@ -112,6 +117,20 @@ class Form1 : public QWidget {
   // Its recording entries; the one that applies is shown.
   QAction* RecStart = nullptr;
   QAction* RecStop = nullptr;
+  // Its entries: the link monitor (F2 too) and saving the picture.
+  QAction* MonitorAct = nullptr;
+  QAction* SavePictureAct = nullptr;
+
+  // Opens the link monitor beside the window, or brings it to the front.
+  void Monitor_Open();
+  // Asks for a file name and saves the drawing area's picture there as PNG.
+  void SavePicture_Click();
+  // The monitor once it has been opened.
+  LinkMonitor* Monitor() const { return monitor_; }
+  // What the link did, kept from start-up on for the monitor.
+  LinkTraffic& Traffic() { return traffic_; }
+  // DEF.INI's name of each channel, at its channel's index (empty where it has none).
+  const std::array<std::string, kChannels + 1>& ChannelNames() const { return channelNames_; }
 
   // The axis list's selected position; -1 when none (also after text was typed into it).
   int Combo1ListIndex() const { return combo1Index_; }
@@ -158,6 +177,7 @@ class Form1 : public QWidget {
   // Whether a motion runs at the moment the user drops files or chooses a port.
   bool BusyNow() const;
   void ShowLink(bool open);
+  void BuildMonitorEntries();
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();
   // Whether a mouse event at `pos` falls on the drawing area rather than on the panel.
@@ -174,6 +194,8 @@ class Form1 : public QWidget {
   KestanM robot_;
   MotionControl motion_;
   RobotCom2 com_;
+  // Declared before the link, so it outlives the link that feeds it.
+  LinkTraffic traffic_;
   ComLink link_;
   MotionPlayer player_;
   ViewMouse viewMouse_;
@@ -183,6 +205,11 @@ class Form1 : public QWidget {
   std::string recordError_;
   int combo1Index_ = -1;
   std::string defIniPath_;
+  std::array<std::string, kChannels + 1> channelNames_{};
+  LinkMonitor* monitor_ = nullptr;
+  QPointer<QFileDialog> pictureDialog_;
+  // Where the last picture went; the program's folder at first.
+  QString pictureFolder_;
 };
 
 }  // namespace marlu

@@ -24,6 +24,7 @@ bool Form1::Form_Load() {
   std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table, defIniPath_);
   if (!ini) return false;
   for (const std::string& name : ini->axisNames) Combo1->addItem(QString::fromStdString(name));
+  channelNames_ = ini->channelNames;
   Combo1->setCurrentIndex(-1);
   Combo1->setEditText(QString());
 

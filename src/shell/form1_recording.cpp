@@ -23,8 +23,12 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
 void Form1::BuildRecording() {
-  RecStart = DrawingMenu->addAction(Q("記録開始"));
-  RecStop = DrawingMenu->addAction(Q("記録終了"));
+  // Beside the link monitor's entry, before saving the picture (appended when there is none).
+  RecStart = new QAction(Q("記録開始"), DrawingMenu);
+  RecStop = new QAction(Q("記録終了"), DrawingMenu);
+  DrawingMenu->insertAction(SavePictureAct, RecStart);
+  DrawingMenu->insertAction(SavePictureAct, RecStop);
+  if (SavePictureAct != nullptr) DrawingMenu->insertSeparator(SavePictureAct);
   connect(RecStart, &QAction::triggered, this, &Form1::RecStart_Click);
   connect(RecStop, &QAction::triggered, this, &Form1::RecStop_Click);
   // Rows are kept only once a recording is started, after start-up: its line is never among them.

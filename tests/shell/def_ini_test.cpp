@@ -95,6 +95,11 @@ TEST(ParseDefIni, SevenFieldsGiveNoNameSoLaterNamesMoveUp) {
   ASSERT_TRUE(ini);
   ASSERT_EQ(ini->axisNames.size(), 23u);
   EXPECT_EQ(ini->axisNames[1], "ch3");
+  // By channel, every name stays where its line stands.
+  for (int n = 1; n <= 24; ++n) {
+    EXPECT_EQ(ini->channelNames[n], n == 2 ? "" : "ch" + std::to_string(n)) << n;
+  }
+  EXPECT_EQ(ini->channelNames[0], "") << "index 0 carries no channel";
 }
 
 TEST(ParseDefIni, NameTakenWholeWithBlanksAndJapanese) {

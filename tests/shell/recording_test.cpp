@@ -139,8 +139,11 @@ TEST_F(RecordingTest, MenuShowsTheEntryThatApplies) {
   ASSERT_NE(f.RecStop, nullptr);
   EXPECT_EQ(f.RecStart->text(), QString::fromUtf8("記録開始"));
   EXPECT_EQ(f.RecStop->text(), QString::fromUtf8("記録終了"));
-  EXPECT_TRUE(f.DrawingMenu->actions().contains(f.RecStart));
-  EXPECT_TRUE(f.DrawingMenu->actions().contains(f.RecStop));
+  const QList<QAction*> entries = f.DrawingMenu->actions();
+  const qsizetype monitor = entries.indexOf(f.MonitorAct);
+  ASSERT_GE(monitor, 0);
+  EXPECT_EQ(entries.indexOf(f.RecStart), monitor + 1) << "beside the monitor's entry";
+  EXPECT_EQ(entries.indexOf(f.RecStop), monitor + 2);
   EXPECT_FALSE(f.DrawingMenu->isEmpty()) << "so the menu pops up on the drawing area";
   EXPECT_TRUE(f.RecStart->isVisible());
   EXPECT_FALSE(f.RecStop->isVisible());

@@ -1,0 +1,69 @@
+#pragma once
+// The link monitor: a window beside the main one with the link's recent lines and the channels'
+// positions. It takes what the link recorded at most 20 times a second, and only while shown, so
+// the link and the drawing never wait for it.
+
+#include <QTimer>
+#include <QWidget>
+
+#include "shell/channel_model.h"
+#include "shell/link_traffic.h"
+#include "shell/traffic_model.h"
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace marlu {
+
+class LinkMonitor : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kRefreshMs = 50;
+
+  LinkMonitor(LinkTraffic& traffic, const ChannelTable& table, const ChannelModel::Names& names,
+              QWidget* parent = nullptr);
+
+  QTableView* TrafficView = nullptr;
+  QTableView* ChannelView = nullptr;
+  QPushButton* PauseBtn = nullptr;
+  QPushButton* ClearBtn = nullptr;
+  QPushButton* CopyBtn = nullptr;
+  QLabel* StateLabel = nullptr;
+
+  TrafficModel& Traffic() { return trafficModel_; }
+  ChannelModel& Channels() { return channelModel_; }
+
+  // What the timer does: new records into the list (unless paused), changed channels, the link's
+  // state. Returns whether anything shown changed.
+  bool Refresh();
+  // Empties the list and drops what waits.
+  void Clear();
+  // The selected records as text on the clipboard.
+  void CopySelection();
+  // The selected records as text, in list order.
+  QString SelectedText() const;
+
+  // Wide enough for a whole reply beside the whole channel list.
+  QSize sizeHint() const override { return preferred_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowState();
+
+  LinkTraffic& traffic_;
+  TrafficModel trafficModel_;
+  ChannelModel channelModel_;
+  QTimer refresh_;
+  QSize preferred_;
+  // What the state label shows, so it is set again only when that changes.
+  bool stateOpen_ = false;
+  bool statePaused_ = false;
+  std::size_t stateRows_ = static_cast<std::size_t>(-1);
+};
+
+}  // namespace marlu

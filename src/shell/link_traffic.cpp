@@ -1,0 +1,135 @@
+#include "shell/link_traffic.h"
+
+#include <algorithm>
+
+namespace marlu {
+
+RecordRing::RecordRing(std::size_t capacity, std::size_t reservedBytes)
+    : slots_(std::max<std::size_t>(capacity, 1)) {
+  for (LinkRecord& r : slots_) r.text.reserve(reservedBytes);
+}
+
+LinkRecord& RecordRing::Push() {
+  if (size_ == slots_.size()) {
+    head_ = (head_ + 1) % slots_.size();
+    --size_;
+  }
+  ++size_;
+  return slots_[Slot(size_ - 1)];
+}
+
+void RecordRing::DropOldest(std::size_t n) {
+  n = std::min(n, size_);
+  head_ = (head_ + n) % slots_.size();
+  size_ -= n;
+}
+
+LinkTraffic::LinkTraffic() : waiting_(kCapacity, kKeptBytes) {
+  // Room for any port or endpoint name, so an open costs the listener no allocation either.
+  port_.reserve(64);
+}
+
+void LinkTraffic::Record(const LinkEvent& event) {
+  LinkRecord& r = waiting_.Push();
+  switch (event.kind) {
+    case LinkEvent::Kind::Opened:
+      r.kind = LinkRecord::Kind::Opened;
+      openedAt_ = event.ms;
+      open_ = true;
+      port_.assign(event.text);
+      break;
+    case LinkEvent::Kind::Received:
+      r.kind = LinkRecord::Kind::Received;
+      break;
+    case LinkEvent::Kind::Replied:
+      r.kind = LinkRecord::Kind::Sent;
+      break;
+    case LinkEvent::Kind::Closed:
+      r.kind = LinkRecord::Kind::Closed;
+      open_ = false;
+      break;
+  }
+  // The clock wraps; the difference does not.
+  r.ms = event.ms - openedAt_;
+  r.text.assign(event.text.substr(0, kKeptBytes));
+  r.length = event.text.size();
+  r.fate = event.fate;
+  r.motionMs = event.motionMs;
+  r.busy = event.busy;
+  ++count_;
+}
+
+std::string VisibleText(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          out += "\\x";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  return out;
+}
+
+std::string DirectionText(const LinkRecord& record) {
+  switch (record.kind) {
+    case LinkRecord::Kind::Opened:
+      return "開始";
+    case LinkRecord::Kind::Received:
+      return "受信";
+    case LinkRecord::Kind::Sent:
+      return "送信";
+    case LinkRecord::Kind::Closed:
+      return "終了";
+  }
+  return {};
+}
+
+std::string LineText(const LinkRecord& record) {
+  std::string text = VisibleText(record.text);
+  if (record.length > record.text.size()) {
+    text += "…（全" + std::to_string(record.length) + "バイト）";
+  }
+  return text;
+}
+
+std::string FateText(const LinkRecord& record) {
+  if (record.kind == LinkRecord::Kind::Sent) return record.busy ? "動作中" : "";
+  if (record.kind != LinkRecord::Kind::Received) return {};
+  switch (record.fate) {
+    case LineFate::Accepted:
+      return "受付（動作時間 " + std::to_string(record.motionMs) + " ms）";
+    case LineFate::Busy:
+      return "動作中のため破棄";
+    case LineFate::Query:
+      return "状態の問い合わせ";
+  }
+  return {};
+}
+
+std::string RecordText(const LinkRecord& record) {
+  return std::to_string(record.ms) + '\t' + DirectionText(record) + '\t' + FateText(record) + '\t' +
+         LineText(record);
+}
+
+}  // namespace marlu
