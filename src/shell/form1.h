@@ -120,6 +120,10 @@ class Form1 : public QWidget {
  private:
   void BuildPanel();
   void Connect();
+  // Shows the finished frame at once: DrawObj measures it on the screen.
+  void ShowFrame();
+  // The display's frame interval, for pacing the frames; follows the window to another screen.
+  void FollowScreen();
   void ShowLink(bool open);
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();
@@ -134,6 +138,8 @@ class Form1 : public QWidget {
   ComLink link_;
   MotionPlayer player_;
   int combo1Index_ = -1;
+  QMetaObject::Connection screenWatch_;
+  QMetaObject::Connection rateWatch_;
 };
 
 }  // namespace marlu
