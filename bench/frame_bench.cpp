@@ -1,7 +1,8 @@
 // What one redraw costs: a frame of the robot's 22 boxes built, sorted and painted into the
 // window's picture (BM_Frame), against painting the same 264 triangles with a bare QPainter
-// (BM_PaintBaseline), and the program's own redraw of the
-// neutral figure (BM_DrawObj). Run with QT_QPA_PLATFORM=offscreen.
+// (BM_PaintBaseline), and the program's own redraw of the neutral figure (BM_DrawObj). The engine
+// runs unpaced here, as it does until a window sets the display's frame interval: these are a
+// frame's own costs, without its wait for the display. Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -34,6 +35,7 @@ class NullToolkit : public ToolkitServices {
   void ProcessEvents() override {}
   void WaitForEvents(std::uint32_t) override {}
   std::uint32_t NowMs() override { return 0; }
+  void SleepMs(std::uint32_t) override {}
   void ShowMessage(std::string_view) override {}
   void EndProgram() override {}
   bool RunTimerEnabled() const override { return false; }

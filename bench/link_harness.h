@@ -3,6 +3,8 @@
 // pseudo-terminal as COM3, a peer thread that plays the controlling program and reaches into the
 // window's thread only through queued calls, and the small statistics the tools print.
 
+#include <time.h>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -54,6 +56,13 @@ inline std::string IdleReply(int value) {
 
 // Process CPU time of all threads, in seconds.
 inline double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// CPU time of the calling thread, in seconds.
+inline double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // The process's CPU time over `seconds` of wall time, as a share of one core.
 inline double CpuShareOver(double seconds) {

@@ -1,7 +1,8 @@
 // How the serial link answers and what it costs: the round trip of a status query while the robot
 // stands and while it moves, the process's CPU share while the link is open with nothing to do,
-// and the redraw time with the link closed and open. The controlling program is a thread on the
-// master end of a pseudo-terminal that the window opens as COM3.
+// and the redraw time with the link closed and open (unpaced: a frame's own work, without its wait
+// for the display). The controlling program is a thread on the master end of a pseudo-terminal
+// that the window opens as COM3.
 //
 //   QT_QPA_PLATFORM=offscreen ./link_tool [--queries N] [--idle-seconds S] [--frames F]
 //                                         [--monitor]
@@ -41,7 +42,11 @@ struct FrameFigures {
 };
 
 // Redraws in the window's thread, timed around DrawObj, then counts the pump calls of one more.
+// Unpaced: what a frame costs, without its wait for the display's next frame.
 FrameFigures MeasureFrames(Form1& f, int frames) {
+  FramePacer& pacer = f.Engine().Pacer();
+  const double displayMs = pacer.IntervalMs();
+  pacer.SetIntervalMs(0);
   std::vector<double> us;
   std::vector<double> lastMs;
   for (int i = 0; i < frames; ++i) {
@@ -59,6 +64,7 @@ FrameFigures MeasureFrames(Form1& f, int frames) {
   });
   f.DrawObj();
   f.Engine().SetPump([&f] { f.Link().ComPumpFromDrawing(); });
+  pacer.SetIntervalMs(displayMs);
   return r;
 }
 

@@ -21,6 +21,10 @@ class ToolkitServices {
   // Millisecond clock; 32-bit and wrapping, so only differences mean anything.
   virtual std::uint32_t NowMs() = 0;
 
+  // Sleep until the millisecond clock has moved on by `ms`, delivering no events meanwhile: for
+  // waits inside drawing, where no other handler may run.
+  virtual void SleepMs(std::uint32_t ms) = 0;
+
   // A message box with an OK button and the program's title; returns when it is confirmed.
   virtual void ShowMessage(std::string_view text) = 0;
 

@@ -1,5 +1,7 @@
 #include "link/com_link.h"
 
+#include <algorithm>
+
 #include "link/line_framing.h"
 
 namespace marlu {
@@ -40,6 +42,40 @@ void ComLink::ComPump() {
     }
   }
   PumpBusy = false;
+}
+
+void ComLink::ServeUntil(std::uint32_t untilMs) {
+  for (;;) {
+    const std::uint32_t now = toolkit_.NowMs();
+    const auto left = static_cast<std::int32_t>(untilMs - now);
+    if (left <= 0 || toolkit_.ShutdownRequested()) return;
+    std::uint32_t sleep = static_cast<std::uint32_t>(left);
+    if (!PumpBusy && com_.IsComOpen()) {
+      const std::uint32_t since = now - LastLineTime;
+      if (since < kLineGapMs) {
+        // Whatever comes now is not read before the gate opens.
+        sleep = std::min(sleep, kLineGapMs - since);
+      } else if (com_.WaitComInput(left)) {
+        const std::int64_t before = com_.ComInQueue();
+        const std::uint32_t answered = LastLineTime;
+        // Input that came within the millisecond of an empty look must not wait for the next.
+        pollWasEmpty_ = false;
+        ComPump();
+        const std::int64_t after = com_.ComInQueue();
+        if (LastLineTime != answered || after == 0 || after < before) continue;
+        // Input waits that the pump cannot take: rather than wake on it again and again, rest
+        // until the time is up.
+        sleep = static_cast<std::uint32_t>(
+            std::max<std::int32_t>(0, static_cast<std::int32_t>(untilMs - toolkit_.NowMs())));
+      } else {
+        // Nothing came in time, or the port fails at once (its peer has hung up): either way
+        // there is nothing to read before the time is up.
+        sleep = static_cast<std::uint32_t>(
+            std::max<std::int32_t>(0, static_cast<std::int32_t>(untilMs - toolkit_.NowMs())));
+      }
+    }
+    if (sleep > 0) toolkit_.SleepMs(sleep);
+  }
 }
 
 void ComLink::AnswerLine(std::string& line) {

@@ -60,6 +60,11 @@ class ComLink {
   }
   static constexpr int kDrawCallsPerPump = 32;
 
+  // Answers lines as they come until the clock reaches `untilMs`, sleeping on the port in between
+  // and delivering no window events: the wait of a frame for its display slot. While the read
+  // gate is closed, or no port is open, it sleeps until the gate opens or the time is up.
+  void ServeUntil(std::uint32_t untilMs);
+
   // A port chosen in the list ("COM3"): opens it and runs the link until it ends.
   void Com_Click(std::string_view comText);
   // Ends the link.

@@ -27,12 +27,14 @@ void QtSurface::Resize(QSize size) {
   if (size.width() <= 0 || size.height() <= 0) {
     image_ = QImage();
     dirty_ = QRect();
+    changed_ = QRect();
     return;
   }
   if (!image_.isNull() && image_.size() == size) return;
   image_ = QImage(size, QImage::Format_RGB32);
   image_.fill(Qt::black);
   dirty_ = QRect();
+  changed_ = image_.rect();
 }
 
 bool QtSurface::BeginPainting() {
@@ -57,6 +59,7 @@ const QImage& QtSurface::Image() const {
 void QtSurface::Clear() {
   if (!BeginPainting()) return;
   if (!dirty_.isEmpty()) painter_.fillRect(dirty_, Qt::black);
+  changed_ |= dirty_;
   dirty_ = QRect();
 }
 
@@ -105,9 +108,17 @@ void QtSurface::Polygon(const ScreenPoint* points, int count) {
   };
   if (right + 2 >= area.left() && left - 2 <= area.right() && bottom + 2 >= area.top() &&
       top - 2 <= area.bottom()) {
-    dirty_ |= QRect(QPoint(clampX(left - 2), clampY(top - 2)),
-                    QPoint(clampX(right + 2), clampY(bottom + 2)));
+    const QRect painted(QPoint(clampX(left - 2), clampY(top - 2)),
+                        QPoint(clampX(right + 2), clampY(bottom + 2)));
+    dirty_ |= painted;
+    changed_ |= painted;
   }
+}
+
+QRect QtSurface::TakeChangedArea() {
+  const QRect area = changed_;
+  changed_ = QRect();
+  return area;
 }
 
 void QtSurface::Refresh() {

@@ -33,8 +33,12 @@ class QtSurface : public DrawSurface {
   // Finishes the picture and calls the refresh callback.
   void Refresh() override;
 
-  // The window sets this to its update(), so a finished frame is shown.
+  // The window shows the finished frame from here.
   void SetRefreshCallback(std::function<void()> callback) { onRefresh_ = std::move(callback); }
+
+  // The part of the picture that may differ from what was there when this was last asked: what
+  // clears have blackened and what has been painted since. The window shows only this much.
+  QRect TakeChangedArea();
 
   // Replaces the picture by a black one of the new size; the window redraws after every resize.
   // An empty size leaves nothing to paint on, and painting does nothing until the next resize.
@@ -67,6 +71,8 @@ class QtSurface : public DrawSurface {
   // What has been painted since the picture was last all black: a clear needs to blacken only
   // this much, usually a fraction of the window.
   QRect dirty_;
+  // Changed since the last TakeChangedArea.
+  QRect changed_;
 };
 
 }  // namespace marlu

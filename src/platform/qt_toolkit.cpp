@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace marlu {
 
@@ -29,6 +30,14 @@ std::uint32_t QtToolkit::NowMs() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<std::uint32_t>(ms.count());
+}
+
+void QtToolkit::SleepMs(std::uint32_t ms) {
+  // Until the clock's reading has grown by `ms`, not for `ms` from now: a wait for a given reading
+  // then ends as that reading begins, not up to a millisecond later.
+  using std::chrono::milliseconds;
+  const auto start = std::chrono::floor<milliseconds>(std::chrono::steady_clock::now());
+  std::this_thread::sleep_until(start + milliseconds(ms));
 }
 
 void QtToolkit::ShowMessage(std::string_view text) {

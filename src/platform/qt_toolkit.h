@@ -19,6 +19,7 @@ class QtToolkit : public ToolkitServices {
   void ProcessEvents() override;
   void WaitForEvents(std::uint32_t maxMs) override;
   std::uint32_t NowMs() override;
+  void SleepMs(std::uint32_t ms) override;
   void ShowMessage(std::string_view text) override;
   void EndProgram() override;
   bool RunTimerEnabled() const override;

@@ -86,6 +86,8 @@ void Sys3D::DrawScene() {
     DrawTriangle(e.Pt[0], e.Pt[1], e.Pt[2], e.Color);
     Pump();
   }
+  // The picture is shown at the display's next frame; waiting for it is part of the refresh.
+  pacer_.AwaitSlot();
   surface_.Refresh();
 }
 

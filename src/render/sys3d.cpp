@@ -22,7 +22,7 @@ float Single(double v) { return static_cast<float>(v); }
 }  // namespace
 
 Sys3D::Sys3D(ToolkitServices& toolkit, DrawSurface& surface)
-    : toolkit_(toolkit), surface_(surface) {}
+    : toolkit_(toolkit), surface_(surface), pacer_(toolkit) {}
 
 void Sys3D::Init3D() {
   ViewDistance = 1000;

@@ -11,6 +11,7 @@
 
 #include "common/toolkit.h"
 #include "render/draw_surface.h"
+#include "render/frame_pacer.h"
 #include "render/geometry.h"
 
 namespace marlu {
@@ -34,6 +35,10 @@ class Sys3D {
   // The link's receive pump, called after every triangle added, every exchange of the sort and
   // every triangle drawn. The engine knows nothing else of the link.
   void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
+
+  // Paces the refresh at the end of DrawScene to the display; unpaced until the window sets the
+  // display's frame interval.
+  FramePacer& Pacer() { return pacer_; }
 
   // Engine variables.
   bool Sys3DStarted = false;
@@ -120,6 +125,7 @@ class Sys3D {
   ToolkitServices& toolkit_;
   DrawSurface& surface_;
   std::function<void()> pump_;
+  FramePacer pacer_;
   // Caches of values derived from the public variables; the engine runs on one thread.
   mutable std::vector<Turn> turns_;
   mutable std::string turnsText_;

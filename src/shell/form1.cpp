@@ -11,11 +11,16 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
+#include <chrono>
+#include <cmath>
 #include <initializer_list>
 
 #include "endpoints/endpoint_device.h"
@@ -40,6 +45,10 @@ QFont PanelFont(double points) {
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The panel's frame line starts this far below its top (the margin-top of its style sheet); above
+// it the caption stands on the picture.
+constexpr int kPanelCaptionStrip = 7;
 
 }  // namespace
 
@@ -99,8 +108,11 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   pal.setColor(QPalette::WindowText, Qt::white);
   setPalette(pal);
   resize(722, 578);
-  surface_.SetRefreshCallback([this] { update(); });
+  surface_.SetRefreshCallback([this] { ShowFrame(); });
   sys_.SetPump([this] { link_.ComPumpFromDrawing(); });
+  // While a frame waits for its display slot, lines are still answered as they come.
+  sys_.Pacer().SetWait([this](std::uint32_t untilMs) { link_.ServeUntil(untilMs); });
+  FollowScreen();
   BuildPanel();
   DrawingMenu = new QMenu(this);
   BuildMonitorEntries();
@@ -260,8 +272,38 @@ void Form1::paintEvent(QPaintEvent*) {
   if (image.height() < height()) p.fillRect(0, image.height(), width(), height(), Qt::black);
 }
 
+void Form1::ShowFrame() {
+  // Painted and handed to the window system now, so that the frame's time includes it. Only what
+  // changed, and nothing under the panel: its controls cover the picture there, and repainting
+  // them on every frame would cost more than the frame itself. The strip above the panel's frame
+  // line, where its caption sits on the picture, is repainted with the rest.
+  QRegion region(surface_.TakeChangedArea());
+  QRect panel = CtrlBox->geometry();
+  panel.setTop(panel.top() + kPanelCaptionStrip);
+  if (CtrlBox->isVisible()) region -= panel;
+  if (!region.isEmpty()) repaint(region);
+}
+
+void Form1::FollowScreen() {
+  QScreen* shown = screen();
+  sys_.Pacer().SetIntervalMs(DisplayFrameIntervalMs(shown ? shown->refreshRate() : 0));
+  // The mouse's redraws come at most once a display frame, so they never queue up behind the
+  // pacer's waits.
+  viewMouse_.SetFrameInterval(
+      std::chrono::microseconds(std::llround(sys_.Pacer().IntervalMs() * 1000.0)));
+  disconnect(rateWatch_);
+  if (shown) {
+    rateWatch_ = connect(shown, &QScreen::refreshRateChanged, this, [this] { FollowScreen(); });
+  }
+}
+
 void Form1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!screenWatch_ && windowHandle()) {
+    screenWatch_ =
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { FollowScreen(); });
+  }
+  FollowScreen();
   // The window frame's size is often known only once the window is up: lay out again then.
   QTimer::singleShot(0, this, [this] { Form_Resize(); });
 }

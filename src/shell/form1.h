@@ -176,6 +176,10 @@ class Form1 : public QWidget {
   void ShowComText();
   // Whether a motion runs at the moment the user drops files or chooses a port.
   bool BusyNow() const;
+  // Shows the finished frame at once: DrawObj measures it on the screen.
+  void ShowFrame();
+  // The display's frame interval, for pacing the frames; follows the window to another screen.
+  void FollowScreen();
   void ShowLink(bool open);
   void BuildMonitorEntries();
   // Motion, as the link and the player call it.
@@ -210,6 +214,8 @@ class Form1 : public QWidget {
   QPointer<QFileDialog> pictureDialog_;
   // Where the last picture went; the program's folder at first.
   QString pictureFolder_;
+  QMetaObject::Connection screenWatch_;
+  QMetaObject::Connection rateWatch_;
 };
 
 }  // namespace marlu

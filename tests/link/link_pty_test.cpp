@@ -136,6 +136,57 @@ TEST_F(LinkPtyTest, LineDuringAMotionIsAnsweredNotExecuted) {
   EXPECT_EQ(r[2].substr(0, 6), "A20B20");
 }
 
+TEST_F(LinkPtyTest, LineDuringAFramesWaitIsAnsweredBeforeTheFrameIsShown) {
+  // A display of 4 frames a second: each frame of the motion waits some 250 ms for its slot, long
+  // enough for the 80 ms after an answer to pass within one wait.
+  f.Engine().Pacer().SetIntervalMs(250);
+  ASSERT_TRUE(f.Engine().Pacer().Wait());
+  struct Answer {
+    std::uint64_t framesAtQuery;
+    std::uint64_t framesAtReply;
+    std::string reply;
+  };
+  std::vector<Answer> answers;
+  std::string accepted;
+  // As a frame of the motion starts waiting for its slot, its picture drawn but not yet shown,
+  // the controlling program asks for the status. By the end of the wait the reply must be back.
+  // The window's thread is in here, so nothing could answer later than that.
+  const FramePacer::WaitFn windowsWait = f.Engine().Pacer().Wait();
+  f.Engine().Pacer().SetWait([&](std::uint32_t untilMs) {
+    if (!w.toolkit.RunTimerEnabled()) {
+      windowsWait(untilMs);
+      return;
+    }
+    if (accepted.empty()) accepted = pty.Read(kReply, 1000);
+    Answer a;
+    a.framesAtQuery = f.Motions().DrawCount;
+    pty.Write("\n");
+    windowsWait(untilMs);
+    a.framesAtReply = f.Motions().DrawCount;
+    a.reply = pty.Read(kReply, 1000);
+    answers.push_back(a);
+  });
+  QTimer::singleShot(0, &f, [&] {
+    pty.Write(testing::UniformPoseLine("20", 0x30) + "\r\n");  // 512 ms
+  });
+  // The link ends once the motion has run.
+  QTimer end;
+  QObject::connect(&end, &QTimer::timeout, &f, [&] {
+    if (!accepted.empty() && !w.toolkit.RunTimerEnabled()) f.ComBtn->click();
+  });
+  end.start(5);
+  f.Link().Com_Click("COM3");
+  ASSERT_EQ(accepted.size(), kReply);
+  EXPECT_EQ(accepted[0], 'a');
+  ASSERT_GE(answers.size(), 1u);
+  for (const Answer& a : answers) {
+    EXPECT_EQ(a.framesAtReply, a.framesAtQuery) << "answered before the frame was shown";
+    ASSERT_EQ(a.reply.size(), kReply);
+    EXPECT_EQ(a.reply[0], 'a') << "the robot was moving";
+  }
+  EXPECT_EQ(f.Robot().table.CurrentPos[1], 0x30);
+}
+
 TEST_F(LinkPtyTest, HalfLineSurvivesTheEndOfTheLink) {
   std::string reply;
   Run([&] {

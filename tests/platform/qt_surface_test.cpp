@@ -5,6 +5,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPolygon>
+#include <array>
+#include <vector>
 
 #include "render/sys3d.h"
 #include "support/case_names.h"
@@ -154,6 +157,64 @@ TEST(QtSurfaceTest, ResizeGivesABlackPictureOfTheNewSize) {
   s.Clear();
   s.Polygon(kTri, 3);
   EXPECT_EQ(s.Image().pixel(20, 20), kQtFill);
+}
+
+TEST(QtSurfaceTest, ChangedAreaHoldsEveryPixelThatChanged) {
+  // Frames as the engine paints them: clear, then triangles; the window shows only the changed
+  // area of each, so every pixel that differs from the frame before must lie in it.
+  struct Frame {
+    bool solid;
+    std::vector<std::array<ScreenPoint, 3>> triangles;
+  };
+  const std::vector<Frame> frames = {
+      {true, {{{{10, 10}, {60, 10}, {10, 60}}}}},
+      {true, {{{{12, 10}, {62, 12}, {10, 61}}}}},         // moved a little
+      {true, {{{{150, 100}, {199, 100}, {150, 149}}}}},   // elsewhere, up to the corner
+      {false, {{{{150, 100}, {199, 100}, {150, 149}}}}},  // outlined
+      {true, {}},                                         // nothing
+      {true, {{{{-50, -50}, {30, -20}, {-20, 40}}}, {{{90, 70}, {91, 70}, {90, 71}}}}},
+      {true, {{{{-50, -50}, {-10, -50}, {-30, -10}}}}},  // wholly outside
+  };
+  const auto Bounds = [](const Frame& f) {
+    QRect r;
+    for (const auto& t : f.triangles) {
+      QPolygon corners;
+      for (const ScreenPoint& p : t) corners << QPoint(p.X, p.Y);
+      r |= corners.boundingRect().adjusted(-2, -2, 2, 2);
+    }
+    return r & QRect(0, 0, 200, 150);
+  };
+  QtSurface s(QSize(200, 150));
+  EXPECT_EQ(s.TakeChangedArea(), QRect(0, 0, 200, 150)) << "a new picture is all new";
+  EXPECT_TRUE(s.TakeChangedArea().isEmpty()) << "nothing since";
+  QImage before = s.Image().copy();
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    s.Clear();
+    s.SetFillSolid(frames[i].solid);
+    s.SetFillColor(kFill);
+    s.SetForeColor(kFore);
+    for (const auto& t : frames[i].triangles) s.Polygon(t.data(), 3);
+    s.Refresh();
+    const QRect changed = s.TakeChangedArea();
+    const QImage& after = s.Image();
+    int outside = 0;
+    int differing = 0;
+    for (int y = 0; y < after.height(); ++y) {
+      for (int x = 0; x < after.width(); ++x) {
+        if (after.pixel(x, y) == before.pixel(x, y)) continue;
+        ++differing;
+        if (!changed.contains(x, y)) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0) << "frame " << i;
+    // And no more than what this frame and the one before painted, give or take the outline.
+    const QRect painted = Bounds(frames[i]) | (i > 0 ? Bounds(frames[i - 1]) : QRect());
+    EXPECT_TRUE(painted.contains(changed) || changed.isEmpty()) << "frame " << i;
+    EXPECT_EQ(differing > 0, !changed.isEmpty()) << "frame " << i;
+    before = after.copy();
+  }
+  s.Resize(QSize(120, 90));
+  EXPECT_EQ(s.TakeChangedArea(), QRect(0, 0, 120, 90));
 }
 
 TEST(QtSurfaceTest, EngineFrameLandsInTheImageInItsColours) {

@@ -250,6 +250,51 @@ TEST_F(MotionControlTest, ShutdownEndsTheFrameLoopAndTheWait) {
   EXPECT_EQ(rounds, 5);
 }
 
+TEST_F(MotionControlTest, PacedRedrawsWaitForTheDisplayWithinLastDrawMs) {
+  sys.Pacer().SetIntervalMs(1000.0 / 60);
+  frameMs = 3;  // each redraw's own work
+  // A lone redraw shows its picture at once; one right after it waits for the next display frame,
+  // and the wait counts as part of the redraw.
+  mc.DrawObj();
+  EXPECT_EQ(mc.LastDrawMs, 3);
+  mc.DrawObj();
+  EXPECT_EQ(mc.LastDrawMs, 17);
+  EXPECT_EQ(toolkit.sleptMs, 14u);
+  // After a quiet moment, no wait again.
+  toolkit.now += 500;
+  mc.DrawObj();
+  EXPECT_EQ(mc.LastDrawMs, 3);
+  EXPECT_EQ(toolkit.sleptMs, 14u);
+
+  // A motion at the display's pace: every frame lasts 16 or 17 ms, the frames take the motion's
+  // time on the clock, and what is not drawing is waiting inside the redraws.
+  mc.DrawObj();
+  std::vector<std::uint32_t> shownAt;
+  surface.onRefresh = [&] {
+    toolkit.now += frameMs;
+    shownAt.push_back(toolkit.now);
+  };
+  const std::uint32_t start = toolkit.now;
+  const std::uint32_t sleptBefore = toolkit.sleptMs;
+  std::string line = testing::UniformPoseLine("30", 0x20);  // 768 ms
+  mc.Motion(line, 0);
+  while (toolkit.runTimer) {
+    toolkit.ProcessEvents();
+  }
+  const std::uint32_t wall = toolkit.now - start;
+  EXPECT_GE(wall, 768u - 1);
+  EXPECT_LT(wall, 768u + 18);
+  EXPECT_EQ(toolkit.sleptMs - sleptBefore, wall - 3 * shownAt.size());
+  ASSERT_GE(shownAt.size(), 45u);
+  for (std::size_t k = 1; k < shownAt.size(); ++k) {
+    const std::uint32_t d = shownAt[k] - shownAt[k - 1];
+    EXPECT_TRUE(d == 16 || d == 17) << "frame " << k << " lasted " << d;
+  }
+  // Sixty frames to the second, not 16 or 17 ms each.
+  EXPECT_EQ(shownAt[30] - shownAt[0], 500u);
+  EXPECT_EQ(robot.table.CurrentPos[1], 0x20);
+}
+
 TEST_F(MotionControlTest, DrawObjMeasuresWrappingClock) {
   toolkit.now = 0xFFFFFFF0u;
   frameMs = 0x20;

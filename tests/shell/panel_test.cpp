@@ -21,7 +21,12 @@ class PanelTest : public ::testing::Test {
   Form1& f = *w.form;
   Sys3D& s = f.Engine();
 
-  void SetUp() override { ASSERT_TRUE(w.loaded); }
+  void SetUp() override {
+    ASSERT_TRUE(w.loaded);
+    // Hundreds of clicks in a row: each picture is shown at once instead of one per display frame
+    // (the display's pace has tests of its own).
+    s.Pacer().SetIntervalMs(0);
+  }
 
   void Click(int button, int times = 1) {
     for (int i = 0; i < times; ++i) QTest::mouseClick(f.Btn[button], Qt::LeftButton);

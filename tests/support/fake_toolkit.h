@@ -21,6 +21,9 @@ class FakeToolkit : public ToolkitServices {
   bool shutdown = false;
   int processCount = 0;
   int waitCount = 0;
+  // Plain sleeps (no event processing) and their total length; each advances the clock.
+  int sleepCount = 0;
+  std::uint32_t sleptMs = 0;
   // RunTimer's tick; called by every round of event processing while the timer is enabled.
   std::function<void()> onTick;
 
@@ -39,6 +42,11 @@ class FakeToolkit : public ToolkitServices {
     ProcessEvents();
   }
   std::uint32_t NowMs() override { return now; }
+  void SleepMs(std::uint32_t ms) override {
+    ++sleepCount;
+    sleptMs += ms;
+    now += ms;
+  }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
   void EndProgram() override { ended = true; }
   bool RunTimerEnabled() const override { return runTimer; }

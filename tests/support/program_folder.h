@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,15 @@ class RecordingToolkit : public QtToolkit {
  public:
   std::vector<std::string> messages;
   bool ended = false;
+  // Runs before each round of event processing that the program asks for, such as the one
+  // between two frames of a motion.
+  std::function<void()> beforeEvents;
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
   void EndProgram() override { ended = true; }
+  void ProcessEvents() override {
+    if (beforeEvents) beforeEvents();
+    QtToolkit::ProcessEvents();
+  }
 };
 
 // The sample DEF.INI that ships with the program.
