@@ -95,7 +95,7 @@ Result Measure(Peer& peer, qint64 pid, const Options& o) {
     const auto t0 = Clock::now();
     const std::string reply = Ask(peer, "\n");
     standing.push_back(MsSince(t0));
-    if (reply != IdleReply(0x80)) ++r.bad;
+    if (reply != Standing(0x80)) ++r.bad;
   }
   // Motions of 0xFF * 16 ms, about 4 s, back and forth; a new one as soon as the robot stands.
   bool down = true;

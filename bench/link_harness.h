@@ -32,6 +32,7 @@
 namespace marlu::bench {
 
 using testing::OnGui;
+using testing::Standing;
 
 using Clock = std::chrono::steady_clock;
 inline constexpr std::size_t kReply = 81;
@@ -42,16 +43,6 @@ inline double MsSince(Clock::time_point t0) {
 
 inline void SleepMs(double ms) {
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
-}
-
-// The reply of a standing robot whose channels all stand at `value`.
-inline std::string IdleReply(int value) {
-  std::string reply;
-  for (int n = 1; n <= kChannels; ++n) {
-    reply.push_back(ChannelLetter(n));
-    AppendHex2(reply, value, false);
-  }
-  return reply + "#808080\r\n";
 }
 
 // Process CPU time of all threads, in seconds.

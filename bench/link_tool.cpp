@@ -99,7 +99,7 @@ std::string Query(LinkedWindow& lw, RoundTrips& rt, const std::string& expected)
 void Peer(LinkedWindow& lw, const Options& o, Results& r) {
   r.linked = lw.StartLink();
   if (!r.linked) return;
-  const std::string idle = IdleReply(0x80);
+  const std::string idle = Standing(0x80);
 
   // The robot stands; each query goes out well after the 80 ms that follow a reply, in which the
   // port is not read.

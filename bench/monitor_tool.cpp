@@ -101,7 +101,7 @@ Figures MeasureRefresh(Form1& f, int batch, int rounds) {
   f.Monitor_Open();
   LinkMonitor& m = *f.Monitor();
   const std::string line = "\n";
-  const std::string reply = IdleReply(0x80);
+  const std::string reply = Standing(0x80);
   std::vector<double> ms;
   std::uint32_t now = 0;
   for (int r = 0; r < rounds; ++r) {

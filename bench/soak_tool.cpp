@@ -270,12 +270,12 @@ class Soak {
       const std::string before = idle_;
       SleepMs(200);
       idle_ = lw_.WaitIdle();
-      if (accepted == Busy(before) && idle_ == IdleReply(v)) {
+      if (accepted == Busy(before) && idle_ == Standing(v)) {
         ++good;
       } else {
         std::printf("pose line %02X: answered\n  %s  then\n  %s  expected\n  %s  and\n  %s", v,
                     Printable(accepted).c_str(), Printable(idle_).c_str(),
-                    Printable(Busy(before)).c_str(), Printable(IdleReply(v)).c_str());
+                    Printable(Busy(before)).c_str(), Printable(Standing(v)).c_str());
       }
     }
     return good;
@@ -291,9 +291,9 @@ class Soak {
     lw_.EndLink();
     if (!lw_.StartLink()) return false;
     idle_ = lw_.WaitIdle();
-    if (idle_ == IdleReply(value)) return true;
+    if (idle_ == Standing(value)) return true;
     std::printf("after the restart: answered\n  %s  expected\n  %s", Printable(idle_).c_str(),
-                Printable(IdleReply(value)).c_str());
+                Printable(Standing(value)).c_str());
     return false;
   }
 
@@ -302,7 +302,7 @@ class Soak {
   std::mt19937 rng_;
   BufferWatch watch_;
   // The last reply of the standing robot.
-  std::string idle_ = IdleReply(0x80);
+  std::string idle_ = Standing(0x80);
 };
 
 }  // namespace

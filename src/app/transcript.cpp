@@ -2,42 +2,21 @@
 
 #include <cstdio>
 
-namespace marlu {
+#include "common/visible_bytes.h"
 
-std::string EscapedBytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() + 8);
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == '\\') {
-      out += "\\\\";
-    } else if (b == '\r') {
-      out += "\\r";
-    } else if (b == '\n') {
-      out += "\\n";
-    } else if (b >= 0x20 && b < 0x7F) {
-      out.push_back(c);
-    } else {
-      out += "\\x";
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0xF]);
-    }
-  }
-  return out;
-}
+namespace marlu {
 
 std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs) {
   std::string record = std::to_string(sinceStartMs);
   switch (event.kind) {
     case LinkEvent::Kind::Opened:
-      record += " open " + EscapedBytes(event.text);
+      record += " open " + VisibleBytes(event.text);
       break;
     case LinkEvent::Kind::Received:
-      record += " in " + EscapedBytes(event.text);
+      record += " in " + VisibleBytes(event.text);
       break;
     case LinkEvent::Kind::Replied:
-      record += " out " + EscapedBytes(event.text);
+      record += " out " + VisibleBytes(event.text);
       break;
     case LinkEvent::Kind::Closed:
       record += " close";

@@ -19,9 +19,6 @@
 
 namespace marlu {
 
-// `bytes` with the escapes above.
-std::string EscapedBytes(std::string_view bytes);
-
 // The record of one link event, its line feed included.
 std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs);
 

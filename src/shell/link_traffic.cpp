@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/visible_bytes.h"
+
 namespace marlu {
 
 RecordRing::RecordRing(std::size_t capacity, std::size_t reservedBytes)
@@ -59,38 +61,6 @@ void LinkTraffic::Record(const LinkEvent& event) {
   ++count_;
 }
 
-std::string VisibleText(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() + 8);
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          out += "\\x";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  return out;
-}
-
 std::string DirectionText(const LinkRecord& record) {
   switch (record.kind) {
     case LinkRecord::Kind::Opened:
@@ -106,7 +76,7 @@ std::string DirectionText(const LinkRecord& record) {
 }
 
 std::string LineText(const LinkRecord& record) {
-  std::string text = VisibleText(record.text);
+  std::string text = VisibleBytes(record.text);
   if (record.length > record.text.size()) {
     text += "…（全" + std::to_string(record.length) + "バイト）";
   }

@@ -86,10 +86,6 @@ class LinkTraffic {
   std::string port_;
 };
 
-// The line with its control characters made visible: "\r", "\n", "\t", "\\" for a backslash, and
-// "\xNN" for every other byte below 0x20, 0x7F and bytes from 0x80 (the link carries ASCII).
-std::string VisibleText(std::string_view bytes);
-
 // What the monitor shows in its columns, UTF-8.
 std::string DirectionText(const LinkRecord& record);
 std::string LineText(const LinkRecord& record);

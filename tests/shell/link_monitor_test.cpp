@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "common/numtext.h"
+#include "common/visible_bytes.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -132,9 +133,9 @@ TEST_F(LinkMonitorTest, RecordsInOrderWithWhatBecameOfEachLine) {
       {"開始", "COM3", ""},
       {"受信", "\\n", "状態の問い合わせ"},
       {"送信", testing::UniformPoseLine("01", 0x80).substr(3) + "#808080\\r\\n", ""},
-      {"受信", VisibleText(pose), "受付（動作時間 1024 ms）"},
+      {"受信", VisibleBytes(pose), "受付（動作時間 1024 ms）"},
       {"送信", "a80b80", "動作中"},
-      {"受信", VisibleText(second), "動作中のため破棄"},
+      {"受信", VisibleBytes(second), "動作中のため破棄"},
       {"送信", "a", "動作中"},
   };
   const int rows = m.Traffic().rowCount();
@@ -151,7 +152,7 @@ TEST_F(LinkMonitorTest, RecordsInOrderWithWhatBecameOfEachLine) {
     EXPECT_EQ(Cell(m, i, TrafficModel::kFate).toStdString(), "状態の問い合わせ") << i;
     EXPECT_EQ(Cell(m, i + 1, TrafficModel::kDirection).toStdString(), "送信") << i;
   }
-  EXPECT_EQ(Cell(m, rows - 2, TrafficModel::kLine).toStdString(), VisibleText(lastReply));
+  EXPECT_EQ(Cell(m, rows - 2, TrafficModel::kLine).toStdString(), VisibleBytes(lastReply));
   EXPECT_EQ(Cell(m, rows - 2, TrafficModel::kFate), "");
   EXPECT_EQ(Cell(m, rows - 1, TrafficModel::kDirection).toStdString(), "終了");
   // Times since the open, never going back.

@@ -35,23 +35,6 @@ LinkEvent Replied(std::uint32_t ms, std::string_view text, bool busy) {
   return e;
 }
 
-TEST(VisibleText, ControlCharactersAreShown) {
-  struct Case {
-    std::string bytes;
-    const char* shown;
-  } cases[] = {
-      {"@01A80\r\n", "@01A80\\r\\n"},
-      {"\n", "\\n"},
-      {"a\tb", "a\\tb"},
-      {"C:\\x", "C:\\\\x"},  // a backslash cannot be taken for the start of an escape
-      {std::string("\0\x01\x1b\x7f", 4), "\\x00\\x01\\x1B\\x7F"},
-      {"\xE3\x81\x82", "\\xE3\\x81\\x82"},  // bytes past ASCII, one by one
-      {" ~", " ~"},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(VisibleText(c.bytes), c.shown) << c.shown;
-}
-
 TEST(RecordRing, KeepsTheNewestInOrderAcrossTheWrap) {
   RecordRing ring(3, 16);
   for (std::uint32_t i = 0; i < 5; ++i) ring.Push().ms = i;

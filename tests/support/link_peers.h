@@ -32,16 +32,6 @@ inline bool WellFormed(const std::string& reply) {
   return true;
 }
 
-// The standing robot's reply with every channel at `value`.
-inline std::string Standing(int value) {
-  std::string reply;
-  for (int n = 1; n <= kChannels; ++n) {
-    reply.push_back(ChannelLetter(n));
-    AppendHex2(reply, value, false);
-  }
-  return reply + "#808080\r\n";
-}
-
 // The controlling program on TCP, with blocking calls (the program runs in its own process).
 class TcpPeer {
  public:

@@ -1,5 +1,6 @@
 #pragma once
-// Pose lines for the tests: every channel at the same position.
+// Pose lines for the tests and the link tools: every channel at the same position, and the reply
+// of a robot that stands there.
 
 #include <string>
 
@@ -16,6 +17,16 @@ inline std::string UniformPoseLine(const char* time, int value, const std::strin
     AppendHex2(line, value, true);
   }
   return line + tail;
+}
+
+// The status reply of a standing robot whose channels all stand at `value`.
+inline std::string Standing(int value) {
+  std::string reply;
+  for (int n = 1; n <= kChannels; ++n) {
+    reply.push_back(ChannelLetter(n));
+    AppendHex2(reply, value, false);
+  }
+  return reply + "#808080\r\n";
 }
 
 }  // namespace marlu::testing
