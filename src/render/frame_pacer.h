@@ -26,7 +26,8 @@ class FramePacer {
 
   // How the time until a slot is spent: called with the clock reading at which the slot begins,
   // it returns once the clock has reached it (or the program is closing). It must deliver no
-  // window events. Unset, the toolkit sleeps.
+  // window events that act on the program (painting another window is fine). Unset, the toolkit
+  // sleeps.
   using WaitFn = std::function<void(std::uint32_t untilMs)>;
   void SetWait(WaitFn wait) { wait_ = std::move(wait); }
   const WaitFn& Wait() const { return wait_; }

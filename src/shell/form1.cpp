@@ -110,8 +110,12 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   resize(722, 578);
   surface_.SetRefreshCallback([this] { ShowFrame(); });
   sys_.SetPump([this] { link_.ComPumpFromDrawing(); });
-  // While a frame waits for its display slot, lines are still answered as they come.
-  sys_.Pacer().SetWait([this](std::uint32_t untilMs) { link_.ServeUntil(untilMs); });
+  // While a frame waits for its display slot, lines are still answered as they come, and an open
+  // monitor looks at the link; both then count in the frame, as the motion's clock expects.
+  sys_.Pacer().SetWait([this](std::uint32_t untilMs) {
+    if (monitor_ != nullptr) monitor_->LookFromFrame();
+    link_.ServeUntil(untilMs);
+  });
   FollowScreen();
   BuildPanel();
   DrawingMenu = new QMenu(this);

@@ -28,7 +28,7 @@ void Form1::BuildMonitorEntries() {
 
 void Form1::Monitor_Open() {
   if (monitor_ == nullptr) {
-    monitor_ = new LinkMonitor(traffic_, robot_.table, channelNames_, this);
+    monitor_ = new LinkMonitor(traffic_, robot_.table, channelNames_, toolkit_, this);
     // Beside the window where the screen leaves room for a useful width, else at the screen's
     // right edge.
     const QRect outer = frameGeometry();

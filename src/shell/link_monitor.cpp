@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -43,9 +45,11 @@ void SetUpView(QTableView* view) {
 }  // namespace
 
 LinkMonitor::LinkMonitor(LinkTraffic& traffic, const ChannelTable& table,
-                         const ChannelModel::Names& names, QWidget* parent)
+                         const ChannelModel::Names& names, ToolkitServices& toolkit,
+                         QWidget* parent)
     : QWidget(parent, Qt::Window),
       traffic_(traffic),
+      toolkit_(toolkit),
       trafficModel_(this),
       channelModel_(table, names, this) {
   setWindowTitle(Q("通信モニタ"));
@@ -147,7 +151,7 @@ LinkMonitor::LinkMonitor(LinkTraffic& traffic, const ChannelTable& table,
   connect(copyAct, &QAction::triggered, this, &LinkMonitor::CopySelection);
   connect(allAct, &QAction::triggered, TrafficView, &QTableView::selectAll);
   refresh_.setInterval(kRefreshMs);
-  connect(&refresh_, &QTimer::timeout, this, &LinkMonitor::Refresh);
+  connect(&refresh_, &QTimer::timeout, this, &LinkMonitor::Tick);
   ShowState();
 }
 
@@ -161,6 +165,7 @@ bool LinkMonitor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool LinkMonitor::Refresh() {
+  lookedMs_ = toolkit_.NowMs();
   bool changed = false;
   if (!PauseBtn->isChecked() && traffic_.Waiting().Size() > 0) {
     QScrollBar* bar = TrafficView->verticalScrollBar();
@@ -179,6 +184,23 @@ bool LinkMonitor::Refresh() {
   changed = channelModel_.Refresh() || changed;
   ShowState();
   return changed;
+}
+
+bool LinkMonitor::LookFromFrame() {
+  if (!refresh_.isActive() || toolkit_.NowMs() - lookedMs_ < kRefreshMs) return false;
+  if (Refresh()) {
+    // The views have asked to be repainted: that is done now, while the frame waits, and only
+    // where something changed.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+  }
+  return true;
+}
+
+void LinkMonitor::Tick() {
+  // A frame that took longer than its display slot leaves no wait to look from; then the timer
+  // looks after two of its ticks.
+  if (toolkit_.RunTimerEnabled() && toolkit_.NowMs() - lookedMs_ < 2 * kRefreshMs) return;
+  Refresh();
 }
 
 void LinkMonitor::Clear() {

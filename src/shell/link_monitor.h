@@ -1,11 +1,14 @@
 #pragma once
 // The link monitor: a window beside the main one with the link's recent lines and the channels'
 // positions. It takes what the link recorded at most 20 times a second, and only while shown, so
-// the link and the drawing never wait for it.
+// the link and the drawing never wait for it. While the robot moves it looks from the frames' waits
+// for their display slots instead of from its timer (see LookFromFrame).
 
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 
+#include "common/toolkit.h"
 #include "shell/channel_model.h"
 #include "shell/link_traffic.h"
 #include "shell/traffic_model.h"
@@ -21,8 +24,9 @@ class LinkMonitor : public QWidget {
  public:
   static constexpr int kRefreshMs = 50;
 
+  // The toolkit gives the clock and tells whether the robot moves.
   LinkMonitor(LinkTraffic& traffic, const ChannelTable& table, const ChannelModel::Names& names,
-              QWidget* parent = nullptr);
+              ToolkitServices& toolkit, QWidget* parent = nullptr);
 
   QTableView* TrafficView = nullptr;
   QTableView* ChannelView = nullptr;
@@ -34,9 +38,14 @@ class LinkMonitor : public QWidget {
   TrafficModel& Traffic() { return trafficModel_; }
   ChannelModel& Channels() { return channelModel_; }
 
-  // What the timer does: new records into the list (unless paused), changed channels, the link's
-  // state. Returns whether anything shown changed.
+  // A look: new records into the list (unless paused), changed channels, the link's state.
+  // Returns whether anything shown changed.
   bool Refresh();
+  // A look from a frame's wait for its display slot, painted at once, when one is due and the
+  // monitor is shown. Between two frames of a motion the window's events take time that the
+  // motion's clock (the frames' own durations) does not count, so a look there would lengthen the
+  // motion; in the wait it is part of the frame. Returns whether it looked.
+  bool LookFromFrame();
   // Empties the list and drops what waits.
   void Clear();
   // The selected records as text on the clipboard.
@@ -54,8 +63,13 @@ class LinkMonitor : public QWidget {
 
  private:
   void ShowState();
+  // What the timer does: a look, unless the frames of a motion are looking.
+  void Tick();
 
   LinkTraffic& traffic_;
+  ToolkitServices& toolkit_;
+  // When the last look was, on the toolkit's clock.
+  std::uint32_t lookedMs_ = 0;
   TrafficModel trafficModel_;
   ChannelModel channelModel_;
   QTimer refresh_;

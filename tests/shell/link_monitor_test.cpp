@@ -214,6 +214,42 @@ TEST_F(LinkMonitorTest, FloodKeepsTheNewest2000) {
   EXPECT_EQ(f.Traffic().Waiting().Size(), 0u);
 }
 
+// Between two frames of a motion the window's events take time that the motion's clock does not
+// count; the monitor's looks must not fall there but into the frames' waits for their display
+// slots, which the clock counts. A slow display (a frame every 50 ms) leaves every frame a wait.
+TEST_F(LinkMonitorTest, WhileTheRobotMovesItLooksFromTheFramesOnly) {
+  LinkMonitor& m = OpenMonitor();
+  f.Engine().Pacer().SetIntervalMs(50);
+  QString before;
+  std::vector<QString> seen;
+  int betweenFrames = 0;
+  w.toolkit.beforeEvents = [&] {
+    if (!w.toolkit.RunTimerEnabled()) return;
+    before = ChannelCell(m, 0, ChannelModel::kCurrent);
+    if (seen.empty() || seen.back() != before) seen.push_back(before);
+  };
+  w.toolkit.afterEvents = [&] {
+    if (w.toolkit.RunTimerEnabled() && ChannelCell(m, 0, ChannelModel::kCurrent) != before) {
+      ++betweenFrames;
+    }
+  };
+  std::string reply;
+  WithLink([&] {
+    Ask(testing::UniformPoseLine("40", 0x30) + "\r\n");  // 768 ms
+    reply = WaitIdle();
+  });
+  w.toolkit.beforeEvents = nullptr;
+  w.toolkit.afterEvents = nullptr;
+  ASSERT_EQ(reply.size(), kReply);
+  ASSERT_EQ(reply[0], 'A');
+  EXPECT_EQ(betweenFrames, 0) << "a look between frames lengthens the motion";
+  EXPECT_GE(seen.size(), 5u) << "the positions shown follow the motion";
+  m.Refresh();
+  EXPECT_FALSE(m.LookFromFrame()) << "a look has just been made";
+  m.hide();
+  EXPECT_FALSE(m.LookFromFrame()) << "nobody looks at a hidden monitor";
+}
+
 // Channel 2's line has no name; channel 5 is reversed with a trim of 3.
 std::string NamedIni() {
   std::string ini = "h\r\nh\r\nh\r\n";

@@ -21,11 +21,14 @@ class RecordingToolkit : public QtToolkit {
   // Runs before each round of event processing that the program asks for, such as the one
   // between two frames of a motion.
   std::function<void()> beforeEvents;
+  // Runs after each such round.
+  std::function<void()> afterEvents;
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
   void EndProgram() override { ended = true; }
   void ProcessEvents() override {
     if (beforeEvents) beforeEvents();
     QtToolkit::ProcessEvents();
+    if (afterEvents) afterEvents();
   }
 };
 
