@@ -45,6 +45,10 @@ void ComLink::ComPump() {
 }
 
 void ComLink::ServeUntil(std::uint32_t untilMs) {
+  const auto msLeft = [&] {
+    return static_cast<std::uint32_t>(
+        std::max<std::int32_t>(0, static_cast<std::int32_t>(untilMs - toolkit_.NowMs())));
+  };
   for (;;) {
     const std::uint32_t now = toolkit_.NowMs();
     const auto left = static_cast<std::int32_t>(untilMs - now);
@@ -65,13 +69,11 @@ void ComLink::ServeUntil(std::uint32_t untilMs) {
         if (LastLineTime != answered || after == 0 || after < before) continue;
         // Input waits that the pump cannot take: rather than wake on it again and again, rest
         // until the time is up.
-        sleep = static_cast<std::uint32_t>(
-            std::max<std::int32_t>(0, static_cast<std::int32_t>(untilMs - toolkit_.NowMs())));
+        sleep = msLeft();
       } else {
         // Nothing came in time, or the port fails at once (its peer has hung up): either way
         // there is nothing to read before the time is up.
-        sleep = static_cast<std::uint32_t>(
-            std::max<std::int32_t>(0, static_cast<std::int32_t>(untilMs - toolkit_.NowMs())));
+        sleep = msLeft();
       }
     }
     if (sleep > 0) toolkit_.SleepMs(sleep);
