@@ -22,6 +22,7 @@ ChannelModel::Row ChannelModel::Read(int n) const {
   row.trim = table_.Trim[n];
   row.current = table_.CurrentPos[n];
   row.target = table_.TargetPos[n];
+  row.logical = table_.LogicalFromServo(n, row.current);
   row.name = names_[n];
   return row;
 }
@@ -59,12 +60,8 @@ QVariant ChannelModel::data(const QModelIndex& index, int role) const {
       return PositionText(r.current, false);
     case kTarget:
       return PositionText(r.target, false);
-    case kLogical: {
-      ChannelTable t;
-      t.Reverse[n] = r.reverse;
-      t.Trim[n] = r.trim;
-      return PositionText(t.LogicalFromServo(n, r.current), true);
-    }
+    case kLogical:
+      return PositionText(r.logical, true);
   }
   return {};
 }

@@ -35,6 +35,8 @@ class ChannelModel : public QAbstractTableModel {
     std::int16_t trim = 0;
     std::int16_t current = 0;
     std::int16_t target = 0;
+    // Where the current position stands in the table's terms (trim and direction taken out).
+    std::int16_t logical = 0;
     std::string name;
   };
   Row Read(int n) const;

@@ -336,7 +336,7 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::contextMenuEvent(QContextMenuEvent* event) {
   // The panel and its controls pass the event on when they have no menu of their own; only the
   // drawing area has this one.
-  if (childAt(event->pos()) != nullptr || DrawingMenu->isEmpty()) {
+  if (!OnDrawingArea(event->pos()) || DrawingMenu->isEmpty()) {
     event->ignore();
     return;
   }

@@ -5,12 +5,12 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "link/pose_file.h"
 #include "shell/form1.h"
 
 namespace marlu {
 namespace {
 
-constexpr const char* kSaveFailedMessage = "ファイルが保存できませんでした。";
 constexpr const char* kNothingRecordedMessage = "記録された動作がありません。";
 constexpr const char* kFullMessage =
     "記録が256行に達したので、記録を止めました。「記録終了」で保存してください。";
