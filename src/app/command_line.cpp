@@ -7,13 +7,10 @@
 
 #include "endpoints/endpoint_name.h"
 #include "platform/qt_toolkit.h"
+#include "platform/qt_utf8.h"
 
 namespace marlu {
 namespace {
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string UsageError(const QCommandLineParser& parser, const std::string& message) {
   return "sim-marlu: " + message + "\n\n" + parser.helpText().toStdString();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/numtext.h"
+#include "platform/qt_utf8.h"
 
 namespace marlu {
 namespace {
@@ -63,7 +64,7 @@ std::optional<Endpoint> Tcp(std::string_view text, std::string& error) {
       address = address.substr(1, address.size() - 2);
     }
     if (address == "localhost") address = "127.0.0.1";
-    const QString q = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
+    const QString q = Q(address);
     QHostAddress parsed;
     if (address.empty() || !parsed.setAddress(q)) {
       error = Said(text, ": ") +

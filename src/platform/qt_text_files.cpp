@@ -8,12 +8,10 @@
 #include <QStringDecoder>
 #include <utility>
 
+#include "platform/qt_utf8.h"
+
 namespace marlu {
 namespace {
-
-QString ToQt(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 QByteArray Bytes(std::string_view text) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -61,11 +59,11 @@ std::string QtTextFiles::InProgramFolder(std::string_view name) const {
 
 bool QtTextFiles::Exists(const std::string& path) const {
   // isFile follows links, so a link to a regular file counts and a dangling one does not.
-  return QFileInfo(ToQt(path)).isFile();
+  return QFileInfo(Q(path)).isFile();
 }
 
 std::optional<std::string> QtTextFiles::ReadText(const std::string& path) const {
-  QFile file(ToQt(path));
+  QFile file(Q(path));
   if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
@@ -76,7 +74,7 @@ std::optional<std::string> QtTextFiles::ReadText(const std::string& path) const 
 bool QtTextFiles::WriteReplacing(const std::string& path, std::string_view bytes) const {
   // QSaveFile writes beside the target and renames on commit; without the direct-write fallback a
   // failure at any step leaves the old file as it was and removes the temporary one.
-  QSaveFile file(ToQt(path));
+  QSaveFile file(Q(path));
   file.setDirectWriteFallback(false);
   if (!file.open(QIODevice::WriteOnly)) return false;
   qint64 size = static_cast<qint64>(bytes.size());

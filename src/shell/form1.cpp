@@ -25,6 +25,7 @@
 
 #include "endpoints/endpoint_device.h"
 #include "platform/qt_drop.h"
+#include "platform/qt_utf8.h"
 #include "shell/link_monitor.h"
 #include "shell/panel_controls.h"
 #include "shell/view_controls.h"
@@ -43,8 +44,6 @@ QFont PanelFont(double points) {
   font.setWeight(QFont::Normal);
   return font;
 }
-
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The panel's frame line starts this far below its top (the margin-top of its style sheet); above
 // it the caption stands on the picture.

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "link/pose_file.h"
+#include "platform/qt_utf8.h"
 #include "shell/form1.h"
 
 namespace marlu {
@@ -17,8 +18,6 @@ constexpr const char* kFullMessage =
 constexpr const char* kFullToFileMessage =
     "記録が256行に達したので、記録を止めました。終了時に保存します。";
 constexpr const char* kDefaultRecordName = "記録1.txt";
-
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 

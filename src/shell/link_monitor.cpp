@@ -21,12 +21,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/qt_utf8.h"
 #include "shell/cached_text_delegate.h"
 
 namespace marlu {
 namespace {
-
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Rows of the height of one line of text: the lists are read like a log, and fixed heights keep
 // appending rows cheap.
