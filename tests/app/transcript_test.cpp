@@ -9,6 +9,7 @@
 #include "link/line_framing.h"
 #include "support/fake_toolkit.h"
 #include "support/program_folder.h"
+#include "support/scripted_port.h"
 
 namespace marlu {
 namespace {
@@ -25,33 +26,11 @@ TEST(Transcript, Records) {
 }
 
 // A transcript of a link on a scripted port, to a real file.
-class ScriptedPort : public SerialDevice {
- public:
-  std::string input;
-  bool Open(const std::string&) override { return true; }
-  bool GetState() override { return true; }
-  bool SetState(std::int32_t) override { return true; }
-  bool SetTimeouts(int, int) override { return true; }
-  void Purge() override {}
-  bool ClearError(std::int64_t& waiting) override {
-    waiting = static_cast<std::int64_t>(input.size());
-    return true;
-  }
-  bool WaitForInput(int) override { return !input.empty(); }
-  bool Read(char* buffer, std::int64_t count) override {
-    input.copy(buffer, static_cast<std::size_t>(count));
-    input.erase(0, static_cast<std::size_t>(count));
-    return true;
-  }
-  bool Write(std::string_view) override { return true; }
-  void Close() override {}
-  std::string PeerAddress() const override { return "tcp:127.0.0.1:5000"; }
-};
-
 TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
   testing::FakeToolkit toolkit;
   toolkit.now = 1000;
-  auto* port = new ScriptedPort;
+  auto* port = new testing::ScriptedPort;
+  port->peerAddress = "tcp:127.0.0.1:5000";
   RobotCom2 com{std::unique_ptr<SerialDevice>(port)};
   int n = 0;
   ComLink link{toolkit, com,
