@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <future>
 #include <memory>
@@ -36,6 +37,24 @@ using testing::Standing;
 
 using Clock = std::chrono::steady_clock;
 inline constexpr std::size_t kReply = 81;
+
+// Qt's offscreen platform unless the caller chose one; before the application is made.
+inline void PreferOffscreen() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Runs `body` on a peer thread while this thread runs the application's event loop, which ends
+// once the body has returned.
+template <class Body>
+void RunPeer(QCoreApplication& app, Body&& body) {
+  std::thread peer([&app, &body] {
+    body();
+    QMetaObject::invokeMethod(
+        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+  });
+  app.exec();
+  peer.join();
+}
 
 inline double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -87,6 +106,13 @@ struct LinkedWindow {
   std::unique_ptr<testing::PtyPair> pty;
 
   bool Ok() const { return w.loaded && pty && pty->Ok(); }
+
+  // Ok(); otherwise says on stderr, as `tool`, that it did not start.
+  bool Started(const char* tool) const {
+    if (Ok()) return true;
+    std::fprintf(stderr, "%s: the window or the pseudo-terminal did not start\n", tool);
+    return false;
+  }
 
   LinkedWindow() {
     Replug();

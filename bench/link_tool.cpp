@@ -163,26 +163,17 @@ bool TakeFlag(int& argc, char** argv, const char* flag) {
 
 int main(int argc, char** argv) {
   using namespace marlu::bench;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  PreferOffscreen();
   const bool monitor = TakeFlag(argc, argv, "--monitor");
   QApplication app(argc, argv);
   const Options o = ParseOptions(argc, argv);
   LinkedWindow lw;
-  if (!lw.Ok()) {
-    std::fprintf(stderr, "link_tool: the window or the pseudo-terminal did not start\n");
-    return 2;
-  }
+  if (!lw.Started("link_tool")) return 2;
   if (monitor) lw.f.Monitor_Open();
 
   const FrameFigures framesClosed = MeasureFrames(lw.f, o.frames);
   Results r;
-  std::thread peer([&] {
-    Peer(lw, o, r);
-    QMetaObject::invokeMethod(
-        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-  });
-  app.exec();
-  peer.join();
+  RunPeer(app, [&] { Peer(lw, o, r); });
   if (!r.linked) {
     std::fprintf(stderr, "link_tool: COM3 did not open\n");
     return 2;

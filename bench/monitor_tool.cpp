@@ -140,33 +140,25 @@ void Print(const char* what, const Trial& t) {
 
 int main(int argc, char** argv) {
   using namespace marlu::bench;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  PreferOffscreen();
   QApplication app(argc, argv);
   const Options o = ParseOptions(argc, argv);
   LinkedWindow lw;
-  if (!lw.Ok()) {
-    std::fprintf(stderr, "monitor_tool: the window or the pseudo-terminal did not start\n");
-    return 2;
-  }
+  if (!lw.Started("monitor_tool")) return 2;
   bool linked = false;
   Trial closed, open;
-  std::thread peer([&] {
+  RunPeer(app, [&] {
     linked = lw.StartLink();
-    if (linked) {
-      int target = 0x20;
-      for (int r = 0; r < o.rounds; ++r) {
-        for (bool monitor : {false, true}) {
-          RunTrial(lw, o, monitor, target, monitor ? open : closed);
-          target = target == 0x20 ? 0xE0 : 0x20;
-        }
+    if (!linked) return;
+    int target = 0x20;
+    for (int r = 0; r < o.rounds; ++r) {
+      for (bool monitor : {false, true}) {
+        RunTrial(lw, o, monitor, target, monitor ? open : closed);
+        target = target == 0x20 ? 0xE0 : 0x20;
       }
-      lw.EndLink();
     }
-    QMetaObject::invokeMethod(
-        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    lw.EndLink();
   });
-  app.exec();
-  peer.join();
   if (!linked) {
     std::fprintf(stderr, "monitor_tool: COM3 did not open\n");
     return 2;

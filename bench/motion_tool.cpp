@@ -345,14 +345,11 @@ void PrintSoak(const SoakFigures& s) {
 
 int main(int argc, char** argv) {
   using namespace marlu::bench;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  PreferOffscreen();
   QApplication app(argc, argv);
   const Options o = ParseOptions(argc, argv);
   LinkedWindow lw;
-  if (!lw.Ok()) {
-    std::fprintf(stderr, "motion_tool: the window or the pseudo-terminal did not start\n");
-    return 2;
-  }
+  if (!lw.Started("motion_tool")) return 2;
   QScreen* screen = lw.f.screen();
   std::printf("platform %s, screen refresh rate %.2f Hz\n\n",
               QGuiApplication::platformName().toUtf8().constData(),
@@ -361,7 +358,7 @@ int main(int argc, char** argv) {
   bool linked = false;
   std::vector<FieldFigures> motions;
   SoakFigures soak;
-  std::thread peer([&] {
+  RunPeer(app, [&] {
     linked = lw.StartLink();
     if (linked) {
       std::mt19937 rng(o.seed);
@@ -370,11 +367,7 @@ int main(int argc, char** argv) {
     }
     // Closing the window unwinds the playback and the link.
     OnGui(&lw.f, [&lw] { lw.f.close(); });
-    QMetaObject::invokeMethod(
-        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
   });
-  app.exec();
-  peer.join();
   if (!linked) {
     std::fprintf(stderr, "motion_tool: COM3 did not open\n");
     return 2;

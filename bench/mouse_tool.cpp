@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "link_harness.h"
 #include "shell/form1.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -66,7 +67,7 @@ void Spin(int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  marlu::bench::PreferOffscreen();
   QApplication app(argc, argv);
   marlu::testing::StartedWindow w;
   if (!w.loaded) return 1;

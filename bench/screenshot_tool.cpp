@@ -78,25 +78,16 @@ void Peer(LinkedWindow& lw, Shots& shots) {
 
 int main(int argc, char** argv) {
   using namespace marlu::bench;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  PreferOffscreen();
   QApplication app(argc, argv);
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
   LinkedWindow lw;
-  if (!lw.Ok()) {
-    std::fprintf(stderr, "screenshot_tool: the window or the pseudo-terminal did not start\n");
-    return 2;
-  }
+  if (!lw.Started("screenshot_tool")) return 2;
   lw.f.Monitor_Open();
   // Its full width, which the offscreen platform's small screen would cut.
   lw.f.Monitor()->resize(lw.f.Monitor()->sizeHint());
   Shots shots;
-  std::thread peer([&] {
-    Peer(lw, shots);
-    QMetaObject::invokeMethod(
-        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-  });
-  app.exec();
-  peer.join();
+  RunPeer(app, [&] { Peer(lw, shots); });
   if (!shots.linked || !shots.moving) {
     std::fprintf(stderr, "screenshot_tool: %s\n",
                  shots.linked ? "the pose did not get under way" : "COM3 did not open");

@@ -310,21 +310,12 @@ class Soak {
 
 int main(int argc, char** argv) {
   using namespace marlu::bench;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  PreferOffscreen();
   QApplication app(argc, argv);
   const Options o = ParseOptions(argc, argv);
   LinkedWindow lw;
-  if (!lw.Ok()) {
-    std::fprintf(stderr, "soak_tool: the window or the pseudo-terminal did not start\n");
-    return 2;
-  }
+  if (!lw.Started("soak_tool")) return 2;
   int rc = 1;
-  std::thread peer([&] {
-    rc = Soak(lw, o).Run();
-    QMetaObject::invokeMethod(
-        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-  });
-  app.exec();
-  peer.join();
+  RunPeer(app, [&] { rc = Soak(lw, o).Run(); });
   return rc;
 }
