@@ -7,7 +7,6 @@
 //
 // Without a path, the sim-marlu beside the tool is used.
 #include <signal.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -16,10 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "link_harness.h"
 
@@ -47,24 +44,10 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
-// CPU seconds (user and system) that process `pid` has used so far.
-double ProcessCpuSeconds(qint64 pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // Fields after the command name in parentheses; utime and stime are the 14th and 15th.
-  std::istringstream rest(text.substr(text.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i >= 14) ticks += std::atof(field.c_str());
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 double CpuShare(qint64 pid, double seconds) {
-  const double c0 = ProcessCpuSeconds(pid);
+  const double c0 = ProcessCpuSeconds(static_cast<long>(pid));
   SleepMs(seconds * 1000);
-  return (ProcessCpuSeconds(pid) - c0) / seconds;
+  return (ProcessCpuSeconds(static_cast<long>(pid)) - c0) / seconds;
 }
 
 // The controlling program's side of one endpoint.

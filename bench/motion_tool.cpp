@@ -15,8 +15,6 @@
 // of one motion is taken from the sending of the pose line to the middle between the last busy
 // and the first idle reply, and averaged over the repetitions. The window's own view of the same
 // motion (from the pump accepting the line to the frame loop's end) is printed beside it.
-#include <unistd.h>
-
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGuiApplication>
@@ -26,9 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "link_harness.h"
 
@@ -55,24 +51,6 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 constexpr double kQueryGapMs = 81;
-
-// CPU seconds of another process (the X server), from /proc; -1 when unknown.
-double ProcessCpuSeconds(long pid) {
-  if (pid <= 0) return -1;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which is in parentheses and may hold blanks.
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(stat.substr(close + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::atof(field.c_str());
-    if (i == 15) stime = std::atof(field.c_str());
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // The window's side of a motion, recorded in its thread: when the pump accepted the pose line and
 // when the frame loop had ended (the first time the event loop goes to sleep with the robot idle).
