@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "link_harness.h"
 #include "shell/link_monitor.h"
@@ -90,13 +89,6 @@ void RunTrial(LinkedWindow& lw, const Options& o, bool monitorOpen, int target, 
 // One refresh of the shown monitor with `batch` new query records and its repaint, timed in the
 // window's thread: what the monitor adds to the event processing between two frames at most 20
 // times a second.
-// CPU time of this thread in milliseconds.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 Figures MeasureRefresh(Form1& f, int batch, int rounds) {
   f.Monitor_Open();
   LinkMonitor& m = *f.Monitor();
@@ -116,11 +108,11 @@ Figures MeasureRefresh(Form1& f, int batch, int rounds) {
     }
     // Every channel moves a little, as in a motion.
     for (int n = 1; n <= kChannels; ++n) f.Robot().table.CurrentPos[n] ^= 1;
-    const double c0 = ThreadCpuMs();
+    const double c0 = ThreadCpuSeconds();
     m.Refresh();
     // The repaint that the refresh asked for.
     QCoreApplication::processEvents();
-    ms.push_back(ThreadCpuMs() - c0);
+    ms.push_back((ThreadCpuSeconds() - c0) * 1000);
   }
   return Summarise(ms);
 }
