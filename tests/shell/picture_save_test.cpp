@@ -9,15 +9,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <utility>
-#include <vector>
 
 #include "platform/qt_text_files.h"
 #include "shell/picture_file.h"
 #include "support/fake_toolkit.h"
+#include "support/folder_faults.h"
 #include "support/program_folder.h"
 
 namespace marlu {
@@ -86,27 +84,16 @@ TEST(SavePictureEntry, SavesTheDrawingAreaThroughTheDialog) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(w.folder.File("画像3.png"))));
 }
 
-bool RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class SavePictureTest : public ::testing::Test {
  protected:
   testing::ProgramFolder folder;
   testing::FakeToolkit toolkit;
   QImage image{64, 48, QImage::Format_RGB32};
   const std::string old = "old picture";
-  // Undone whatever the outcome, so no immutable folder or mount stays behind.
-  std::vector<std::pair<QString, QStringList>> cleanup;
 
   void SetUp() override {
     image.fill(Qt::black);
     for (int i = 0; i < 40; ++i) image.setPixel(i, i, qRgb(200, 10 * (i % 20), 30));
-  }
-  void TearDown() override {
-    for (const auto& [program, args] : cleanup) RunTool(program, args);
   }
 
   // The save fails with the message, the old file stays as it was, and nothing else is left.
@@ -156,8 +143,8 @@ TEST_F(SavePictureTest, FailuresLeaveNothingBehind) {
 TEST_F(SavePictureTest, ReadOnlyFolder) {
   const QString dir = folder.dir.path();
   folder.Write("pic.png", old);
-  if (!RunTool("chattr", {"+i", dir})) GTEST_SKIP() << "cannot make a folder read-only here";
-  cleanup.push_back({"chattr", {"-i", dir}});
+  testing::ImmutableFolder locked(dir);
+  if (!locked.Ok()) GTEST_SKIP() << "cannot make a folder read-only here";
   ExpectFailed(dir, folder.File("pic.png"), image);
   EXPECT_EQ(folder.Read("pic.png"), old);
 }
@@ -165,18 +152,15 @@ TEST_F(SavePictureTest, ReadOnlyFolder) {
 TEST_F(SavePictureTest, FullFolder) {
   const QString dir = folder.dir.path() + "/small";
   ASSERT_TRUE(QDir().mkpath(dir));
-  if (!RunTool("mount", {"-t", "tmpfs", "-o", "size=8k", "tmpfs", dir})) {
-    GTEST_SKIP() << "cannot mount a small file system here";
-  }
-  cleanup.push_back({"umount", {dir}});
+  testing::SmallFileSystem small(dir);
+  if (!small.Ok()) GTEST_SKIP() << "cannot mount a small file system here";
   const std::string path = (dir + "/pic.png").toStdString();
   {
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(old.data(), static_cast<qint64>(old.size()));
   }
-  // Fill what is left (dd ends with "no space left", as it should).
-  RunTool("dd", {"if=/dev/zero", "of=" + dir + "/filler", "bs=1k", "count=64"});
+  small.Fill();
   // A picture that cannot be squeezed into the few bytes that may be left.
   QImage noise(256, 256, QImage::Format_RGB32);
   for (int y = 0; y < 256; ++y) {

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +26,7 @@
 #include "common/numtext.h"
 #include "link/motion_file.h"
 #include "robot/motion_control.h"
+#include "support/folder_faults.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -342,12 +342,14 @@ TEST_F(RecordingTest, FailedSaveSaysSoAndKeepsTheRowsAndTheOlderFile) {
   ASSERT_TRUE(QDir().mkpath(dir));
   const std::string old = "@30A01,+00!00\r\n";
   w.folder.Write("locked/rec.txt", old);
-  if (QProcess::execute("chattr", {"+i", dir}) != 0) GTEST_SKIP() << "no chattr here";
+  {
+    testing::ImmutableFolder locked(dir);
+    if (!locked.Ok()) GTEST_SKIP() << "no chattr here";
 
-  f.RecStart->trigger();
-  Send(testing::UniformPoseLine("01", 0x44));
-  StopAndSave("locked/rec.txt");
-  QProcess::execute("chattr", {"-i", dir});
+    f.RecStart->trigger();
+    Send(testing::UniformPoseLine("01", 0x44));
+    StopAndSave("locked/rec.txt");
+  }
   ASSERT_EQ(w.toolkit.messages.size(), 1u);
   EXPECT_EQ(w.toolkit.messages[0], "ファイルが保存できませんでした。");
   EXPECT_EQ(w.folder.Read("locked/rec.txt"), old);
