@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "support/fake_toolkit.h"
@@ -35,6 +36,28 @@ class ComLinkTest : public ::testing::Test {
     toolkit.now = 100000;
     ASSERT_TRUE(com.OpenCom(3, 38400, 100));
   }
+
+  // Scripts the link loop's rounds of event processing, each posted by the one before: a round
+  // advances the clock by `stepMs` and runs `each`; the first puts `input` on the port; round
+  // `last` runs `end` and asks for no further round.
+  void ScriptRounds(std::uint32_t stepMs, std::string input, int last, std::function<void()> end,
+                    std::function<void()> each = nullptr) {
+    round_ = [this, stepMs, input, last, end, each] {
+      toolkit.now += stepMs;
+      if (each) each();
+      if (++rounds_ == 1) port->input = input;
+      if (rounds_ == last) {
+        end();
+        return;
+      }
+      toolkit.Post(round_);
+    };
+    toolkit.Post(round_);
+  }
+
+ private:
+  int rounds_ = 0;
+  std::function<void()> round_;
 };
 
 TEST_F(ComLinkTest, AnswersEveryLineInOrderThenWaits80Ms) {
@@ -119,19 +142,9 @@ TEST_F(ComLinkTest, ClosedPortReadsNothingAndBufferSurvives) {
 }
 
 TEST_F(ComLinkTest, LinkLoopRunsUntilTheEndButton) {
-  // Each round of the link loop's event processing runs this once; the third presses the button.
-  int rounds = 0;
-  std::function<void()> again = [&] {
-    toolkit.now += 1;
-    EXPECT_TRUE(link.LinkLoopRunning());
-    if (++rounds == 1) port->input = "hello\n";  // opening purged what waited before
-    if (rounds == 3) {
-      link.ComBtn_Click();
-      return;
-    }
-    toolkit.Post(again);
-  };
-  toolkit.Post(again);
+  // The third round presses the button; "hello" comes after the opening purged what waited.
+  ScriptRounds(
+      1, "hello\n", 3, [&] { link.ComBtn_Click(); }, [&] { EXPECT_TRUE(link.LinkLoopRunning()); });
   link.Com_Click("COM3");
   EXPECT_FALSE(com.IsComOpen());
   EXPECT_FALSE(link.LinkLoopRunning());
@@ -144,16 +157,7 @@ TEST_F(ComLinkTest, LinkLoopLooksAfterEveryWake) {
   // The look before the loop's sleep finds nothing; the line that wakes it comes within the same
   // millisecond. The port took it in while waking the loop and will not wake it again, so a loop
   // that did not look now would sleep with the line unanswered.
-  int rounds = 0;
-  std::function<void()> again = [&] {
-    if (++rounds == 1) port->input = "q\n";
-    if (rounds == 2) {
-      link.ComBtn_Click();
-      return;
-    }
-    toolkit.Post(again);
-  };
-  toolkit.Post(again);
+  ScriptRounds(0, "q\n", 2, [&] { link.ComBtn_Click(); });
   link.Com_Click("COM3");
   EXPECT_EQ(lines, (std::vector<std::string>{"q"}));
 }
@@ -196,17 +200,7 @@ TEST_F(ComLinkTest, ListenersSeeEveryLineItsFateAndItsReply) {
     seen.push_back(r);
   });
   com.CloseCom();
-  int rounds = 0;
-  std::function<void()> again = [&] {
-    toolkit.now += 100;
-    if (++rounds == 1) port->input = "\r\n@30A80\r\n@00A\n";
-    if (rounds == 3) {
-      link.ComBtn_Click();
-      return;
-    }
-    toolkit.Post(again);
-  };
-  toolkit.Post(again);
+  ScriptRounds(100, "\r\n@30A80\r\n@00A\n", 3, [&] { link.ComBtn_Click(); });
   link.Com_Click("COM3");
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "open COM3",
@@ -278,17 +272,7 @@ TEST_F(ComLinkTest, PortThatCannotBeOpenedChangesNothing) {
 TEST_F(ComLinkTest, RunLinkAnswersUntilTheWindowCloses) {
   com.CloseCom();
   ASSERT_TRUE(link.OpenLink("pty"));
-  int rounds = 0;
-  std::function<void()> again = [&] {
-    toolkit.now += 100;
-    if (++rounds == 1) port->input = "q\n";
-    if (rounds == 3) {
-      toolkit.shutdown = true;
-      return;
-    }
-    toolkit.Post(again);
-  };
-  toolkit.Post(again);
+  ScriptRounds(100, "q\n", 3, [&] { toolkit.shutdown = true; });
   link.RunLink();
   EXPECT_EQ(lines, (std::vector<std::string>{"q"}));
   EXPECT_FALSE(com.IsComOpen()) << "released";
