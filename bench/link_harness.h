@@ -37,11 +37,14 @@
 
 namespace marlu::bench {
 
+using testing::IsMoving;
+using testing::IsStanding;
+using testing::kReply;
 using testing::OnGui;
 using testing::Standing;
+using testing::WellFormed;
 
 using Clock = std::chrono::steady_clock;
-inline constexpr std::size_t kReply = 81;
 
 // Qt's offscreen platform unless the caller chose one; before the application is made.
 inline void PreferOffscreen() {
@@ -192,7 +195,7 @@ struct LinkedWindow {
     std::string reply;
     for (int i = 0; i < maxQueries; ++i) {
       reply = Ask("\n");
-      if (reply.size() == kReply && reply[0] == 'A') break;
+      if (IsStanding(reply)) break;
       SleepMs(100);
     }
     return reply;

@@ -86,12 +86,12 @@ std::string Query(LinkedWindow& lw, RoundTrips& rt, const std::string& expected)
   const auto t0 = Clock::now();
   const std::string reply = lw.Ask("\n");
   const double ms = MsSince(t0);
-  if (reply.size() != kReply || reply.compare(72, 9, "#808080\r\n") != 0) {
+  if (!WellFormed(reply)) {
     ++rt.bad;
     return reply;
   }
   rt.ms.push_back(ms);
-  if (reply[0] == 'a') ++rt.lower;
+  if (IsMoving(reply)) ++rt.lower;
   if (!expected.empty() && reply != expected) ++rt.bad;
   return reply;
 }
@@ -126,7 +126,7 @@ void Peer(LinkedWindow& lw, const Options& o, Results& r) {
   for (int i = 0; i < o.queries; ++i) {
     SleepMs(100);
     const std::string reply = Query(lw, r.moving, "");
-    if (reply.size() == kReply && reply[0] == 'A') startMotion();
+    if (IsStanding(reply)) startMotion();
   }
   lw.WaitIdle();
 

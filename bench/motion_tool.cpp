@@ -116,9 +116,6 @@ double Mean(const std::vector<double>& v) {
   return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
-bool Busy(const std::string& reply) { return reply.size() == kReply && reply[0] == 'a'; }
-bool Idle(const std::string& reply) { return reply.size() == kReply && reply[0] == 'A'; }
-
 // One pose line of field `field` from the standing robot to all channels at `target`.
 void RunMotion(LinkedWindow& lw, const Options& o, FieldFigures& ff, int target, WindowView& view,
                std::mt19937& rng) {
@@ -128,7 +125,7 @@ void RunMotion(LinkedWindow& lw, const Options& o, FieldFigures& ff, int target,
   const double x0 = ProcessCpuSeconds(o.xServerPid);
   const auto sent = Clock::now();
   const std::string accepted = lw.Ask(testing::UniformPoseLine(ff.field, target) + "\r\n");
-  if (!Busy(accepted)) {
+  if (!IsMoving(accepted)) {
     ++ff.bad;
     lw.WaitIdle();
     return;
@@ -142,14 +139,14 @@ void RunMotion(LinkedWindow& lw, const Options& o, FieldFigures& ff, int target,
     const auto asked = Clock::now();
     const std::string reply = lw.Ask("\n");
     const auto answered = Clock::now();
-    if (Idle(reply)) {
+    if (IsStanding(reply)) {
       const double endMs = (std::chrono::duration<double, std::milli>(lastBusy - sent).count() +
                             std::chrono::duration<double, std::milli>(answered - sent).count()) /
                            2;
       ff.wallMs.push_back(endMs);
       break;
     }
-    if (!Busy(reply)) {
+    if (!IsMoving(reply)) {
       ++ff.bad;
       lw.WaitIdle();
       return;
@@ -275,12 +272,12 @@ SoakFigures Soak(LinkedWindow& lw, const Options& o) {
         ++s.queries;
         if (reply.empty()) {
           ++s.unanswered;
-        } else if (reply.size() != kReply || reply.compare(72, 9, "#808080\r\n") != 0) {
+        } else if (!WellFormed(reply)) {
           ++s.malformed;
           lw.pty->Drain(200);
         } else {
           s.roundTrips.push_back(ms);
-          if (reply[0] == 'a') ++s.busyReplies;
+          if (IsMoving(reply)) ++s.busyReplies;
         }
         s.rssMax = std::max(s.rssMax, testing::ResidentBytes());
       }

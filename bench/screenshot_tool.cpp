@@ -57,7 +57,7 @@ void Peer(LinkedWindow& lw, Shots& shots) {
   for (int i = 0; i < 100; ++i) {
     SleepMs(300);
     const std::string reply = lw.Ask("\n");
-    if (reply.size() != kReply || reply[0] != 'a') break;
+    if (!IsMoving(reply)) break;
     const int at = std::stoi(reply.substr(3 * kWatched - 2, 2), nullptr, 16);
     if (at <= (kStart[kWatched - 1] + kStride[kWatched - 1]) / 2) {
       shots.moving = true;

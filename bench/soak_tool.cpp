@@ -43,7 +43,7 @@ Options ParseOptions(int argc, char** argv) {
 
 // The reply to a line that was accepted or refused while the robot moves: `idle`'s positions
 // with lower-case letters.
-std::string Busy(std::string idle) {
+std::string BusyReply(std::string idle) {
   for (std::size_t i = 0; i + 2 < 72 && i < idle.size(); i += 3)
     idle[i] = static_cast<char>(idle[i] + 32);
   return idle;
@@ -123,7 +123,7 @@ FloodFigures Flood(testing::PtyPair& pty, std::size_t total, bool paced, std::mt
   r.received = back.size();
   r.replies = back.size() / kReply;
   for (std::size_t i = 0; i < r.replies; ++i) {
-    if (back.compare(i * kReply + 72, 9, "#808080\r\n") != 0) ++r.malformed;
+    if (!WellFormed(back.substr(i * kReply, kReply))) ++r.malformed;
   }
   if (back.size() % kReply != 0) ++r.malformed;
   return r;
@@ -270,12 +270,12 @@ class Soak {
       const std::string before = idle_;
       SleepMs(200);
       idle_ = lw_.WaitIdle();
-      if (accepted == Busy(before) && idle_ == Standing(v)) {
+      if (accepted == BusyReply(before) && idle_ == Standing(v)) {
         ++good;
       } else {
         std::printf("pose line %02X: answered\n  %s  then\n  %s  expected\n  %s  and\n  %s", v,
                     Printable(accepted).c_str(), Printable(idle_).c_str(),
-                    Printable(Busy(before)).c_str(), Printable(Standing(v)).c_str());
+                    Printable(BusyReply(before)).c_str(), Printable(Standing(v)).c_str());
       }
     }
     return good;

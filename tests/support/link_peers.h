@@ -1,6 +1,7 @@
 #pragma once
 // The controlling program's side of the link, for the tests that start the program as a process:
-// a TCP peer with blocking calls, status queries, junk, and what a reply must look like.
+// a TCP peer with blocking calls, status queries and junk (what a reply must look like is in
+// pose_lines.h).
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,7 @@
 
 namespace marlu::testing {
 
-inline constexpr std::size_t kReply = 81;
 inline constexpr int kWaitMs = ProgramProcess::kWaitMs;
-
-// 24 channels in order, all letters upper case (standing) or all lower case (moving), two
-// lower-case hexadecimal digits each, then "#808080" CR LF.
-inline bool WellFormed(const std::string& reply) {
-  if (reply.size() != kReply || reply.substr(72) != "#808080\r\n") return false;
-  const bool moving = reply[0] >= 'a';
-  for (int n = 0; n < 24; ++n) {
-    if (reply[3 * n] != (moving ? 'a' : 'A') + n) return false;
-    for (int k = 1; k <= 2; ++k) {
-      const char c = reply[3 * n + k];
-      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-  }
-  return true;
-}
 
 // The controlling program on TCP, with blocking calls (the program runs in its own process).
 class TcpPeer {
@@ -96,7 +81,7 @@ std::string WaitStanding(Peer& peer) {
   std::string reply;
   for (int i = 0; i < 600; ++i) {
     reply = Ask(peer, "\n");
-    if (reply.size() == kReply && reply[0] == 'A') break;
+    if (IsStanding(reply)) break;
   }
   return reply;
 }

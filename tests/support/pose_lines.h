@@ -1,13 +1,17 @@
 #pragma once
-// Pose lines for the tests and the link tools: every channel at the same position, and the reply
-// of a robot that stands there.
+// Pose lines for the tests and the link tools: every channel at the same position, the reply of a
+// robot that stands there, and what a reply must look like.
 
+#include <cstddef>
 #include <string>
 
 #include "common/numtext.h"
 #include "robot/channel_table.h"
 
 namespace marlu::testing {
+
+// The length of every status reply.
+inline constexpr std::size_t kReply = 81;
 
 // "@" + the motion-time digits + the 24 channels' letters and `value` in upper-case hex + `tail`.
 inline std::string UniformPoseLine(const char* time, int value, const std::string& tail = "") {
@@ -28,5 +32,26 @@ inline std::string Standing(int value) {
   }
   return reply + "#808080\r\n";
 }
+
+// 24 channels in order, all letters upper case (standing) or all lower case (moving), two
+// lower-case hexadecimal digits each, then "#808080" CR LF.
+inline bool WellFormed(const std::string& reply) {
+  if (reply.size() != kReply || reply.substr(72) != "#808080\r\n") return false;
+  const bool moving = reply[0] >= 'a';
+  for (int n = 0; n < 24; ++n) {
+    if (reply[3 * n] != (moving ? 'a' : 'A') + n) return false;
+    for (int k = 1; k <= 2; ++k) {
+      const char c = reply[3 * n + k];
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+  }
+  return true;
+}
+
+// A whole reply that shows the robot standing (upper-case letters) or moving (lower case).
+inline bool IsStanding(const std::string& reply) {
+  return reply.size() == kReply && reply[0] == 'A';
+}
+inline bool IsMoving(const std::string& reply) { return reply.size() == kReply && reply[0] == 'a'; }
 
 }  // namespace marlu::testing
