@@ -6,14 +6,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 #include <functional>
 
+#include "support/drop_files.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
@@ -30,13 +28,7 @@ class ActsDuringMotionTest : public ::testing::Test {
 
   // Files dragged from a file manager and dropped on `target`; the handler runs later.
   void Drop(QWidget* target, const std::string& name) {
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(w.folder.File(name)))});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
+    testing::DropFiles(target, w.folder, {name});
   }
 
   // Runs a motion of every channel from 0x80 to 0; `act` runs once, inside the event processing
@@ -59,8 +51,6 @@ class ActsDuringMotionTest : public ::testing::Test {
     ASSERT_FALSE(w.toolkit.RunTimerEnabled());
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
-
-  int Pos(int n) const { return f.Robot().table.CurrentPos[n]; }
 };
 
 TEST_F(ActsDuringMotionTest, DropOnAMotionButtonIsIgnored) {
@@ -77,13 +67,13 @@ TEST_F(ActsDuringMotionTest, DropOnTheWindowIsIgnored) {
   w.folder.Write("b.txt", testing::UniformPoseLine("01", 0x33, ",+00!00\r\n"));
   ActInLastFrame([&] { Drop(&f, "b.txt"); });
   EXPECT_TRUE(f.Player().MotionFile()[2].empty());
-  EXPECT_EQ(Pos(1), 0) << "played";
-  EXPECT_EQ(Pos(24), 0) << "played";
+  EXPECT_EQ(w.Pos(1), 0) << "played";
+  EXPECT_EQ(w.Pos(24), 0) << "played";
 
   Drop(&f, "b.txt");
   QCoreApplication::processEvents();
-  EXPECT_EQ(Pos(1), 0x33);
-  EXPECT_EQ(Pos(24), 0x33);
+  EXPECT_EQ(w.Pos(1), 0x33);
+  EXPECT_EQ(w.Pos(24), 0x33);
 }
 
 TEST_F(ActsDuringMotionTest, PortChoiceIsIgnored) {

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDropEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
-#include <QUrl>
 
 #include "common/numtext.h"
 #include "link/motion_file.h"
+#include "support/drop_files.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 
@@ -26,22 +24,10 @@ class MotionButtonsTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(w.loaded); }
 
   void Drop(QWidget* target, const std::vector<std::string>& names) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const std::string& n : names) {
-      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(w.folder.File(n))));
-    }
-    mime.setUrls(urls);
-    // As a file manager's drag does: enter (which makes the target the drop's receiver), then drop.
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
+    testing::DropFiles(target, w.folder, names);
     // The drop is handled once the drag has finished.
     QTest::qWait(20);
   }
-  int Pos(int n) const { return f.Robot().table.CurrentPos[n]; }
 };
 
 TEST_F(MotionButtonsTest, DropRegistersAndClickPlays) {
@@ -53,8 +39,8 @@ TEST_F(MotionButtonsTest, DropRegistersAndClickPlays) {
   EXPECT_EQ(f.Motions().DrawCount, frames) << "one dropped file only registers";
   EXPECT_EQ(f.RunBtn[0]->text(), QString::fromUtf8("動作１"));
   QTest::mouseClick(f.RunBtn[0], Qt::LeftButton);
-  EXPECT_EQ(Pos(1), 0x50);
-  EXPECT_EQ(Pos(24), 0x50);
+  EXPECT_EQ(w.Pos(1), 0x50);
+  EXPECT_EQ(w.Pos(24), 0x50);
   EXPECT_FALSE(w.toolkit.RunTimerEnabled());
   EXPECT_TRUE(w.toolkit.messages.empty());
 }
@@ -69,7 +55,7 @@ TEST_F(MotionButtonsTest, WindowDropPlaysAtOnceAndRegistersNowhere) {
   w.folder.Write("a.txt", testing::UniformPoseLine("01", 0x30, ",+00!00\r\n"));
   w.folder.Write("b.txt", testing::UniformPoseLine("01", 0x31, ",+00!00\r\n"));
   Drop(&f, {"a.txt", "b.txt"});
-  EXPECT_EQ(Pos(3), 0x31) << "both played, in the order of the drag";
+  EXPECT_EQ(w.Pos(3), 0x31) << "both played, in the order of the drag";
   EXPECT_TRUE(f.Player().MotionFile()[0].empty());
   EXPECT_TRUE(f.Player().MotionFile()[1].empty());
 }
@@ -78,7 +64,7 @@ TEST_F(MotionButtonsTest, SeveralFilesOnAButtonPlayInTurn) {
   w.folder.Write("a.txt", testing::UniformPoseLine("01", 0x30, ",+00!00\r\n"));
   w.folder.Write("b.txt", testing::UniformPoseLine("01", 0x31, ",+00!00\r\n"));
   Drop(f.RunBtn[1], {"b.txt", "a.txt"});
-  EXPECT_EQ(Pos(3), 0x30);
+  EXPECT_EQ(w.Pos(3), 0x30);
   EXPECT_EQ(f.Player().MotionFile()[1], w.folder.File("a.txt"));
 }
 
@@ -95,7 +81,7 @@ TEST_F(MotionButtonsTest, FullWidthCharactersInAShiftJisFileShiftNoField) {
   }
   w.folder.Write("sjis.txt", line + ",+00!00\r\n");
   Drop(&f, {"sjis.txt"});
-  for (int n = 1; n <= kChannels; ++n) EXPECT_EQ(Pos(n), n) << n;
+  for (int n = 1; n <= kChannels; ++n) EXPECT_EQ(w.Pos(n), n) << n;
 }
 
 TEST_F(MotionButtonsTest, SavedPosePlaysBackToTheSamePose) {
@@ -107,11 +93,11 @@ TEST_F(MotionButtonsTest, SavedPosePlaysBackToTheSamePose) {
   ChannelTable saved = f.Robot().table;
   std::string elsewhere = "@01A10B10C10D10E10F10G10";
   f.Motion(elsewhere, 1);
-  ASSERT_EQ(Pos(7), 0x10);
+  ASSERT_EQ(w.Pos(7), 0x10);
 
   Drop(f.RunBtn[1], {"saved.txt"});
   QTest::mouseClick(f.RunBtn[1], Qt::LeftButton);
-  for (int n = 1; n <= 24; ++n) EXPECT_EQ(Pos(n), saved.CurrentPos[n]) << n;
+  for (int n = 1; n <= 24; ++n) EXPECT_EQ(w.Pos(n), saved.CurrentPos[n]) << n;
   // "@30": 48 units of 16 ms.
   EXPECT_EQ(f.Motions().PoseLine.substr(0, 3), "@30");
   EXPECT_EQ(f.Motions().PoseLine.substr(21, 3), "G2A");

@@ -70,6 +70,9 @@ struct StartedWindow {
     form = std::make_unique<Form1>(toolkit, folder.Path());
     loaded = form->Form_Load();
   }
+
+  // Where channel `n` stands now.
+  int Pos(int n) const { return form->Robot().table.CurrentPos[n]; }
 };
 
 }  // namespace marlu::testing
