@@ -11,14 +11,12 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpSocket>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <memory>
 
 #include "link_harness.h"
+#include "support/tcp_peer.h"
 
 namespace marlu::bench {
 namespace {
@@ -50,12 +48,8 @@ double CpuShare(qint64 pid, double seconds) {
   return (ProcessCpuSeconds(static_cast<long>(pid)) - c0) / seconds;
 }
 
-// The controlling program's side of one endpoint.
-struct Peer {
-  std::function<void(const std::string&)> write;
-  std::function<std::string(std::size_t)> read;
-  std::function<void()> leave;
-};
+// How long the peer waits for the program's replies.
+constexpr int kReplyWaitMs = 10000;
 
 struct Result {
   Figures standing, moving;
@@ -65,11 +59,14 @@ struct Result {
   double cpuLeft = -1;
 };
 
+// `Peer` is the controlling program's side of one endpoint (testing::TerminalPeer or TcpPeer).
+template <class Peer>
 std::string Ask(Peer& peer, const std::string& line) {
-  peer.write(line);
-  return peer.read(kReply);
+  peer.Write(line);
+  return peer.Read(kReply, kReplyWaitMs);
 }
 
+template <class Peer>
 Result Measure(Peer& peer, qint64 pid, const Options& o) {
   Result r;
   std::vector<double> standing, moving;
@@ -101,7 +98,7 @@ Result Measure(Peer& peer, qint64 pid, const Options& o) {
   // Let the last motion end, then sit still.
   SleepMs(4500);
   r.cpuConnected = CpuShare(pid, o.idleSeconds);
-  peer.leave();
+  peer.Close();
   SleepMs(300);
   r.cpuLeft = CpuShare(pid, o.idleSeconds);
   return r;
@@ -152,9 +149,7 @@ int Run(const Options& o) {
                    qPrintable(o.program));
       return 1;
     }
-    auto terminal = std::make_unique<testing::TerminalPeer>(path);
-    Peer peer{[&](const std::string& b) { terminal->Write(b); },
-              [&](std::size_t n) { return terminal->Read(n, 10000); }, [&] { terminal->Close(); }};
+    testing::TerminalPeer peer(path);
     const Result r = Measure(peer, p.processId(), o);
     Print(("--link pty (" + path + ")").c_str(), r, o.queries);
     std::printf("  ended by SIGTERM with status 0: %s\n", Stop(p) ? "yes" : "NO");
@@ -166,29 +161,9 @@ int Run(const Options& o) {
       std::fprintf(stderr, "endpoint_tool: %s did not start on TCP\n", qPrintable(o.program));
       return 1;
     }
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"),
-                         static_cast<quint16>(std::stoi(address.substr(address.rfind(':') + 1))));
-    socket.waitForConnected(10000);
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    Peer peer{[&](const std::string& b) {
-                socket.write(b.data(), static_cast<qint64>(b.size()));
-                socket.waitForBytesWritten(10000);
-              },
-              [&](std::size_t n) {
-                std::string got;
-                while (got.size() < n &&
-                       (socket.bytesAvailable() > 0 || socket.waitForReadyRead(10000))) {
-                  got += socket.read(static_cast<qint64>(n - got.size())).toStdString();
-                }
-                return got;
-              },
-              [&] {
-                socket.disconnectFromHost();
-                if (socket.state() != QAbstractSocket::UnconnectedState) {
-                  socket.waitForDisconnected(10000);
-                }
-              }};
+    testing::TcpPeer peer(address);
+    // Each query goes out at once rather than waiting to be joined with more.
+    peer.Socket().setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const Result r = Measure(peer, p.processId(), o);
     Print(("--link tcp:0 (" + address + ")").c_str(), r, o.queries);
     std::printf("  ended by SIGTERM with status 0: %s\n", Stop(p) ? "yes" : "NO");

@@ -1,74 +1,19 @@
 #pragma once
 // The controlling program's side of the link, for the tests that start the program as a process:
-// a TCP peer with blocking calls, status queries and junk (what a reply must look like is in
-// pose_lines.h).
+// status queries on a terminal or TCP peer (tcp_peer.h), junk, and the check of a flood's replies
+// (what a reply must look like is in pose_lines.h).
 
 #include <gtest/gtest.h>
 
-#include <QTcpSocket>
 #include <random>
 #include <string>
 
 #include "support/pose_lines.h"
 #include "support/program_process.h"
 #include "support/pty_pair.h"
+#include "support/tcp_peer.h"
 
 namespace marlu::testing {
-
-inline constexpr int kWaitMs = ProgramProcess::kWaitMs;
-
-// The controlling program on TCP, with blocking calls (the program runs in its own process).
-class TcpPeer {
- public:
-  explicit TcpPeer(const std::string& linkAddress) {
-    const std::size_t colon = linkAddress.rfind(':');
-    const std::string host = linkAddress.substr(4, colon - 4);
-    socket_.connectToHost(QString::fromStdString(host),
-                          static_cast<quint16>(std::stoi(linkAddress.substr(colon + 1))));
-    socket_.waitForConnected(kWaitMs);
-  }
-  bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-  void Write(const std::string& bytes) {
-    socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(kWaitMs)) {
-    }
-  }
-  std::string Read(std::size_t count, int waitMs = kWaitMs) {
-    std::string got;
-    while (got.size() < count &&
-           (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(waitMs))) {
-      got += socket_.read(static_cast<qint64>(count - got.size())).toStdString();
-    }
-    return got;
-  }
-  std::string Ask(const std::string& bytes) {
-    Write(bytes);
-    return Read(kReply);
-  }
-  // Reads until nothing more comes for `quietMs`.
-  std::string Drain(int quietMs) {
-    std::string got;
-    while (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(quietMs)) {
-      got += socket_.readAll().toStdString();
-    }
-    return got;
-  }
-  // True when the program closes the connection (within the wait).
-  bool ClosedByProgram() {
-    if (socket_.state() == QAbstractSocket::UnconnectedState) return true;
-    socket_.readAll();
-    return socket_.waitForDisconnected(kWaitMs) ||
-           socket_.state() == QAbstractSocket::UnconnectedState;
-  }
-  void Close() {
-    socket_.disconnectFromHost();
-    if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.waitForDisconnected(kWaitMs);
-  }
-  QTcpSocket& Socket() { return socket_; }
-
- private:
-  QTcpSocket socket_;
-};
 
 inline std::string Ask(TerminalPeer& peer, const std::string& bytes) {
   if (!peer.Write(bytes)) return "write failed";
