@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "endpoints/input_queue.h"
+#include "support/loop_rounds.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
 
@@ -22,6 +22,7 @@ namespace marlu {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::LoopRounds;
 using testing::TerminalPeer;
 
 // Waits (without processing events) until `count` bytes wait in the device's queue, or a
@@ -40,18 +41,6 @@ std::int64_t WaitQueued(PtyDevice& d, std::int64_t count) {
 std::string ReadAll(PtyDevice& d, std::int64_t count) {
   std::string bytes(static_cast<std::size_t>(count), '\0');
   return d.Read(bytes.data(), count) ? bytes : "read failed";
-}
-
-// Runs the event loop for about `ms` and counts how often it went to sleep.
-long LoopRounds(int ms) {
-  long rounds = 0;
-  bool done = false;
-  auto c = QObject::connect(QAbstractEventDispatcher::instance(),
-                            &QAbstractEventDispatcher::aboutToBlock, [&] { ++rounds; });
-  QTimer::singleShot(ms, [&] { done = true; });
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  QObject::disconnect(c);
-  return rounds;
 }
 
 class PtyDeviceTest : public ::testing::Test {

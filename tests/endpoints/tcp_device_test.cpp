@@ -4,27 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
-#include <functional>
+#include <QTest>
 #include <memory>
 #include <string>
 
 #include "endpoints/input_queue.h"
+#include "support/loop_rounds.h"
 
 namespace marlu {
 namespace {
-
-// Processes events until `done` holds; false when it did not within a generous time.
-bool Until(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000 && !done(); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return done();
-}
 
 std::uint16_t PortOf(const std::string& peerAddress) {
   return static_cast<std::uint16_t>(std::stoi(peerAddress.substr(peerAddress.rfind(':') + 1)));
@@ -68,6 +59,15 @@ class TcpDeviceTest : public ::testing::Test {
     return got;
   }
 
+  // `sent` from the peer reaches the device, and the device's `reply` reaches the peer.
+  void Exchange(QTcpSocket& peer, const std::string& sent, const std::string& reply) {
+    peer.write(sent.data(), static_cast<qint64>(sent.size()));
+    peer.flush();
+    EXPECT_EQ(Receive(sent.size()), sent);
+    ASSERT_TRUE(d.Write(reply));
+    EXPECT_EQ(ReadFrom(peer, reply.size()), reply);
+  }
+
   static std::string ReadFrom(QTcpSocket& s, std::size_t count) {
     std::string got;
     while (got.size() < count && (s.bytesAvailable() > 0 || s.waitForReadyRead(5000))) {
@@ -83,23 +83,19 @@ TEST_F(TcpDeviceTest, AddressAndBytesBothWays) {
   EXPECT_FALSE(d.TakePeerChange());
   auto peer = Connect();
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(Until([&] { return d.HasPeer(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
   EXPECT_TRUE(d.TakePeerChange());
   EXPECT_FALSE(d.TakePeerChange()) << "once";
 
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  peer->write(all.data(), 256);
-  peer->flush();
-  EXPECT_EQ(Receive(256), all);
-  ASSERT_TRUE(d.Write(all));
-  EXPECT_EQ(ReadFrom(*peer, 256), all);
+  Exchange(*peer, all, all);
 }
 
 TEST_F(TcpDeviceTest, ASecondClientIsClosedWhileTheFirstKeepsWorking) {
   auto first = Connect();
   ASSERT_TRUE(first);
-  ASSERT_TRUE(Until([&] { return d.HasPeer(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
   d.TakePeerChange();
   auto second = Connect();
   ASSERT_TRUE(second) << "the system accepts it; the device closes it";
@@ -107,20 +103,16 @@ TEST_F(TcpDeviceTest, ASecondClientIsClosedWhileTheFirstKeepsWorking) {
   second->flush();
   bool closed = false;
   QObject::connect(second.get(), &QTcpSocket::disconnected, [&] { closed = true; });
-  ASSERT_TRUE(Until([&] { return closed; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
   EXPECT_FALSE(d.TakePeerChange());
 
-  first->write("still here\n");
-  first->flush();
-  EXPECT_EQ(Receive(11), "still here\n");
-  ASSERT_TRUE(d.Write("answer"));
-  EXPECT_EQ(ReadFrom(*first, 6), "answer");
+  Exchange(*first, "still here\n", "answer");
 }
 
 TEST_F(TcpDeviceTest, WhatALeavingPeerSentIsReadBeforeTheNextOneComesIn) {
   auto first = Connect();
   ASSERT_TRUE(first);
-  ASSERT_TRUE(Until([&] { return d.HasPeer(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
   d.TakePeerChange();
   first->write("whole\nhal");
   first->flush();
@@ -133,19 +125,15 @@ TEST_F(TcpDeviceTest, WhatALeavingPeerSentIsReadBeforeTheNextOneComesIn) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(d.TakePeerChange()) << "the first one's bytes come first";
   EXPECT_EQ(Receive(9), "whole\nhal");
-  ASSERT_TRUE(Until([&] { return d.HasPeer(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
   EXPECT_TRUE(d.TakePeerChange()) << "the half line belongs to the peer that left";
-  second->write("next\n");
-  second->flush();
-  EXPECT_EQ(Receive(5), "next\n");
-  ASSERT_TRUE(d.Write("reply"));
-  EXPECT_EQ(ReadFrom(*second, 5), "reply");
+  Exchange(*second, "next\n", "reply");
 }
 
 TEST_F(TcpDeviceTest, InputQueueIsBoundedAndNothingIsLost) {
   auto peer = Connect();
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(Until([&] { return d.HasPeer(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
   std::string sent;
   for (int i = 0; i < 64 * kInputQueueBytes; ++i) sent.push_back(static_cast<char>('a' + i % 26));
   peer->write(sent.data(), static_cast<qint64>(sent.size()));
@@ -172,7 +160,7 @@ TEST_F(TcpDeviceTest, InputQueueIsBoundedAndNothingIsLost) {
 TEST_F(TcpDeviceTest, RepliesToAPeerThatNeverReadsAreDroppedNotHoarded) {
   auto peer = Connect();
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(Until([&] { return d.HasPeer(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
   peer->setReadBufferSize(1);
   const std::string reply(81, 'r');
   int accepted = 0;
@@ -185,27 +173,20 @@ TEST_F(TcpDeviceTest, APeerThatLeavesLeavesNoSpinningLoop) {
   {
     auto peer = Connect();
     ASSERT_TRUE(peer);
-    ASSERT_TRUE(Until([&] { return d.HasPeer(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
   }
-  ASSERT_TRUE(Until([&] { return !d.HasPeer(); }));
-  long rounds = 0;
-  bool done = false;
-  auto c = QObject::connect(QAbstractEventDispatcher::instance(),
-                            &QAbstractEventDispatcher::aboutToBlock, [&] { ++rounds; });
-  QTimer::singleShot(1000, [&] { done = true; });
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  QObject::disconnect(c);
-  EXPECT_LT(rounds, 100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !d.HasPeer(); }, 10000));
+  EXPECT_LT(testing::LoopRounds(1000), 100);
   // And the next one is taken.
   auto again = Connect();
   ASSERT_TRUE(again);
-  EXPECT_TRUE(Until([&] { return d.HasPeer(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
 }
 
 TEST_F(TcpDeviceTest, CloseReleasesThePortAndThePeer) {
   auto peer = Connect();
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(Until([&] { return d.HasPeer(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
   d.Close();
   EXPECT_EQ(d.PeerAddress(), "");
   std::int64_t waiting = 0;
