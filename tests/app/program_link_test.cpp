@@ -225,12 +225,8 @@ TEST(Program, RecordingNamedOnTheCommandLineIsWrittenOnASignal) {
   p.Signal(SIGTERM);
   ASSERT_EQ(p.Finish(), 0) << p.Err();
   // The sample DEF.INI: every channel normal, trim 0, so logical equals servo.
-  std::string first = "@02", second = "@10";
-  for (int n = 1; n <= kChannels; ++n) {
-    first += std::string(1, ChannelLetter(n)) + "30";
-    second += std::string(1, ChannelLetter(n)) + "50";
-  }
-  EXPECT_EQ(p.folder.Read("rec.txt"), first + ",+01!00\r\n" + second + ",+00!00\r\n");
+  EXPECT_EQ(p.folder.Read("rec.txt"), UniformPoseLine("02", 0x30, ",+01!00\r\n") +
+                                          UniformPoseLine("10", 0x50, ",+00!00\r\n"));
 }
 
 TEST(Program, RecordingIntoAFolderThatCannotTakeItEndsAtOnce) {
