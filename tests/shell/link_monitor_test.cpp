@@ -132,7 +132,7 @@ TEST_F(LinkMonitorTest, RecordsInOrderWithWhatBecameOfEachLine) {
   } expected[] = {
       {"開始", "COM3", ""},
       {"受信", "\\n", "状態の問い合わせ"},
-      {"送信", testing::UniformPoseLine("01", 0x80).substr(3) + "#808080\\r\\n", ""},
+      {"送信", VisibleBytes(testing::Standing(0x80)), ""},
       {"受信", VisibleBytes(pose), "受付（動作時間 1024 ms）"},
       {"送信", "a80b80", "動作中"},
       {"受信", VisibleBytes(second), "動作中のため破棄"},
