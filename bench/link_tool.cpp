@@ -23,14 +23,22 @@ struct Options {
   int queries = 100;
   double idleSeconds = 5;
   int frames = 500;
+  bool monitor = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--queries") == 0) o.queries = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--idle-seconds") == 0) o.idleSeconds = std::atof(argv[i + 1]);
-    if (std::strcmp(argv[i], "--frames") == 0) o.frames = std::max(1, std::atoi(argv[i + 1]));
+  for (int i = 1; i < argc; ++i) {
+    const bool valued = i + 1 < argc;
+    if (std::strcmp(argv[i], "--monitor") == 0) {
+      o.monitor = true;
+    } else if (valued && std::strcmp(argv[i], "--queries") == 0) {
+      o.queries = std::max(1, std::atoi(argv[++i]));
+    } else if (valued && std::strcmp(argv[i], "--idle-seconds") == 0) {
+      o.idleSeconds = std::atof(argv[++i]);
+    } else if (valued && std::strcmp(argv[i], "--frames") == 0) {
+      o.frames = std::max(1, std::atoi(argv[++i]));
+    }
   }
   return o;
 }
@@ -149,27 +157,17 @@ void PrintFrames(const char* what, const FrameFigures& f) {
               static_cast<unsigned long long>(f.pumpCalls));
 }
 
-// Takes `flag` out of the arguments; true when it was there.
-bool TakeFlag(int& argc, char** argv, const char* flag) {
-  char** end =
-      std::remove_if(argv + 1, argv + argc, [&](char* a) { return std::strcmp(a, flag) == 0; });
-  const bool found = end != argv + argc;
-  argc = static_cast<int>(end - argv);
-  return found;
-}
-
 }  // namespace
 }  // namespace marlu::bench
 
 int main(int argc, char** argv) {
   using namespace marlu::bench;
   PreferOffscreen();
-  const bool monitor = TakeFlag(argc, argv, "--monitor");
   QApplication app(argc, argv);
   const Options o = ParseOptions(argc, argv);
   LinkedWindow lw;
   if (!lw.Started("link_tool")) return 2;
-  if (monitor) lw.f.Monitor_Open();
+  if (o.monitor) lw.f.Monitor_Open();
 
   const FrameFigures framesClosed = MeasureFrames(lw.f, o.frames);
   Results r;
@@ -179,7 +177,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::printf("link monitor %s\n\n", monitor ? "open" : "closed");
+  std::printf("link monitor %s\n\n", o.monitor ? "open" : "closed");
   std::printf(
       "status query round trip, ms         median      p99      max  replies  lower  goal\n");
   const Figures idle = Summarise(r.idle.ms);
