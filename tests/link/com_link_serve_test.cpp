@@ -2,7 +2,6 @@
 // input arrives at scripted moments.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "link/com_link.h"
+#include "support/case_names.h"
 #include "support/fake_toolkit.h"
 
 namespace marlu {
@@ -92,7 +92,7 @@ enum class Port {
 };
 
 struct ServeCase {
-  const char* what;
+  const char* name;
   Port port = Port::kWorking;
   std::uint32_t lastLineAgo = 200;  // since the last answered line, when the wait begins
   std::vector<std::pair<std::uint32_t, std::string>> arrivals = {};  // from the wait's start
@@ -100,7 +100,7 @@ struct ServeCase {
   int maxWaits = 2;  // on the port: each is one wake
 };
 
-void PrintTo(const ServeCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ServeCase& c, std::ostream* os) { *os << c.name; }
 
 class ComLinkServeTest : public ::testing::TestWithParam<ServeCase> {};
 
@@ -135,52 +135,41 @@ TEST_P(ComLinkServeTest, AnswersDuringTheWaitAndSleepsOtherwise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComLinkServeTest,
-    ::testing::Values(
-        ServeCase{.what = "a line during the wait is answered as it comes",
-                  .arrivals = {{5, "q\n"}},
-                  .replies = {{5, "re:q"}}},
-        ServeCase{.what = "one waiting already is answered at once",
-                  .arrivals = {{0, "p\n"}},
-                  .replies = {{0, "re:p"}}},
-        ServeCase{.what = "one that came within the millisecond of an empty look is answered",
-                  .port = Port::kLookedAtJustBefore,
-                  .arrivals = {{0, "e\n"}},
-                  .replies = {{0, "re:e"}}},
-        ServeCase{.what = "after an answer the gate is shut for 80 ms",
-                  .arrivals = {{3, "a\n"}, {9, "b\n"}},
-                  .replies = {{3, "re:a"}}},
-        ServeCase{.what = "a line behind the shut gate goes out as it opens",
-                  .lastLineAgo = 70,
-                  .arrivals = {{2, "c\n"}},
-                  .replies = {{10, "re:c"}}},
-        ServeCase{.what = "half a line waits for its line feed",
-                  .arrivals = {{2, "ha"}, {6, "lf\n"}},
-                  .replies = {{6, "re:half"}},
-                  .maxWaits = 3},
-        ServeCase{.what = "nothing comes", .maxWaits = 1},
-        ServeCase{.what = "no port open is a plain sleep",
-                  .port = Port::kClosed,
-                  .arrivals = {{1, "x\n"}},
-                  .maxWaits = 0},
-        ServeCase{.what = "a port that fails at once is not asked again",
-                  .port = Port::kFailsAtOnce,
-                  .arrivals = {{1, "x\n"}},
-                  .maxWaits = 1},
-        ServeCase{.what = "input the pump cannot take is not waited on again",
-                  .port = Port::kStuck,
-                  .arrivals = {{1, "x\n"}},
-                  .maxWaits = 1}),
-    [](const ::testing::TestParamInfo<ServeCase>& info) {
-      // "a line during the wait" -> ALineDuringTheWait
-      std::string name;
-      bool upper = true;
-      for (const char* p = info.param.what; *p != '\0'; ++p) {
-        const auto ch = static_cast<unsigned char>(*p);
-        if (std::isalnum(ch)) name += static_cast<char>(upper ? std::toupper(ch) : ch);
-        upper = ch == ' ';
-      }
-      return name;
-    });
+    ::testing::Values(ServeCase{.name = "ALineDuringTheWaitIsAnsweredAsItComes",
+                                .arrivals = {{5, "q\n"}},
+                                .replies = {{5, "re:q"}}},
+                      ServeCase{.name = "OneWaitingAlreadyIsAnsweredAtOnce",
+                                .arrivals = {{0, "p\n"}},
+                                .replies = {{0, "re:p"}}},
+                      ServeCase{.name = "OneThatCameWithinTheMillisecondOfAnEmptyLookIsAnswered",
+                                .port = Port::kLookedAtJustBefore,
+                                .arrivals = {{0, "e\n"}},
+                                .replies = {{0, "re:e"}}},
+                      ServeCase{.name = "AfterAnAnswerTheGateIsShutFor80Ms",
+                                .arrivals = {{3, "a\n"}, {9, "b\n"}},
+                                .replies = {{3, "re:a"}}},
+                      ServeCase{.name = "ALineBehindTheShutGateGoesOutAsItOpens",
+                                .lastLineAgo = 70,
+                                .arrivals = {{2, "c\n"}},
+                                .replies = {{10, "re:c"}}},
+                      ServeCase{.name = "HalfALineWaitsForItsLineFeed",
+                                .arrivals = {{2, "ha"}, {6, "lf\n"}},
+                                .replies = {{6, "re:half"}},
+                                .maxWaits = 3},
+                      ServeCase{.name = "NothingComes", .maxWaits = 1},
+                      ServeCase{.name = "NoPortOpenIsAPlainSleep",
+                                .port = Port::kClosed,
+                                .arrivals = {{1, "x\n"}},
+                                .maxWaits = 0},
+                      ServeCase{.name = "APortThatFailsAtOnceIsNotAskedAgain",
+                                .port = Port::kFailsAtOnce,
+                                .arrivals = {{1, "x\n"}},
+                                .maxWaits = 1},
+                      ServeCase{.name = "InputThePumpCannotTakeIsNotWaitedOnAgain",
+                                .port = Port::kStuck,
+                                .arrivals = {{1, "x\n"}},
+                                .maxWaits = 1}),
+    testing::CaseName());
 
 TEST(ComLinkServe, ClosingTheWindowEndsTheWait) {
   testing::FakeToolkit toolkit;
