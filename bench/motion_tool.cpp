@@ -26,6 +26,7 @@
 #include <cstring>
 #include <random>
 
+#include "common/numtext.h"
 #include "link_harness.h"
 
 namespace marlu::bench {
@@ -189,7 +190,7 @@ std::vector<FieldFigures> MeasureMotions(LinkedWindow& lw, const Options& o, std
   for (const Plan& p : plans) {
     FieldFigures ff;
     ff.field = p.field;
-    ff.nominalMs = std::stoi(p.field, nullptr, 16) * 16;
+    ff.nominalMs = static_cast<int>(ReadHex(p.field)) * 16;
     const int runs = o.repeat > 0 ? o.repeat : p.runs;
     for (int r = 0; r < runs; ++r) {
       RunMotion(lw, o, ff, target, view, rng);

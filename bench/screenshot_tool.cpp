@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/numtext.h"
 #include "link_harness.h"
 #include "shell/link_monitor.h"
 
@@ -58,7 +59,7 @@ void Peer(LinkedWindow& lw, Shots& shots) {
     SleepMs(300);
     const std::string reply = lw.Ask("\n");
     if (!IsMoving(reply)) break;
-    const int at = std::stoi(reply.substr(3 * kWatched - 2, 2), nullptr, 16);
+    const int at = ReadHexField(reply, 3 * kWatched - 2);
     if (at <= (kStart[kWatched - 1] + kStride[kWatched - 1]) / 2) {
       shots.moving = true;
       break;

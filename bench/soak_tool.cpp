@@ -15,6 +15,7 @@
 #include <cstring>
 #include <random>
 
+#include "common/numtext.h"
 #include "link_harness.h"
 
 namespace marlu::bench {
@@ -282,7 +283,7 @@ class Soak {
   }
 
   // Where the channels stand after ValidLines, which moves them all alike.
-  int LastValue() const { return std::stoi(idle_.substr(1, 2), nullptr, 16); }
+  int LastValue() const { return ReadHexField(idle_, 1); }
 
   // A new cable as COM3; the user ends the link and chooses COM3 again. The robot must answer
   // standing with all channels at `value`.
