@@ -57,7 +57,7 @@ std::string TrimmedDefIni() {
 }
 
 // A reply with its letters in upper case: the same positions, whether moving or standing.
-std::string Standing(std::string reply) {
+std::string AsStanding(std::string reply) {
   for (std::size_t i = 0; i + 2 < reply.size() && i < 72; i += 3) {
     reply[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(reply[i])));
   }
@@ -277,7 +277,7 @@ TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
   std::vector<std::int32_t> times;
   auto recorder = f.Motions().onAccepted;
   f.Motions().onAccepted = [&](const std::string& line) {
-    rowEnds.push_back(Standing(f.Motions().StatusReply()));  // where the previous row ended
+    rowEnds.push_back(AsStanding(f.Motions().StatusReply()));  // where the previous row ended
     times.push_back(MotionTimeMsOf(line));
     recorder(line);
   };
