@@ -64,9 +64,12 @@ void RunPeer(QCoreApplication& app, Body&& body) {
   peer.join();
 }
 
-inline double MsSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+// Milliseconds from `t0` to `t1`.
+inline double MsBetween(Clock::time_point t0, Clock::time_point t1) {
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
+
+inline double MsSince(Clock::time_point t0) { return MsBetween(t0, Clock::now()); }
 
 inline void SleepMs(double ms) {
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));

@@ -112,9 +112,7 @@ double Sum(const std::vector<double>& v) {
 }
 
 double Mean(const std::vector<double>& v) {
-  double sum = 0;
-  for (double x : v) sum += x;
-  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+  return v.empty() ? 0 : Sum(v) / static_cast<double>(v.size());
 }
 
 // One pose line of field `field` from the standing robot to all channels at `target`.
@@ -141,9 +139,7 @@ void RunMotion(LinkedWindow& lw, const Options& o, FieldFigures& ff, int target,
     const std::string reply = lw.Ask("\n");
     const auto answered = Clock::now();
     if (IsStanding(reply)) {
-      const double endMs = (std::chrono::duration<double, std::milli>(lastBusy - sent).count() +
-                            std::chrono::duration<double, std::milli>(answered - sent).count()) /
-                           2;
+      const double endMs = (MsBetween(sent, lastBusy) + MsBetween(sent, answered)) / 2;
       ff.wallMs.push_back(endMs);
       break;
     }
@@ -152,14 +148,13 @@ void RunMotion(LinkedWindow& lw, const Options& o, FieldFigures& ff, int target,
       lw.WaitIdle();
       return;
     }
-    ff.roundTrips.push_back(std::chrono::duration<double, std::milli>(answered - asked).count());
+    ff.roundTrips.push_back(MsBetween(asked, answered));
     lastBusy = answered;
     cpuBusy = ProgramCpuSeconds();
     xBusy = ProcessCpuSeconds(o.xServerPid);
-    SleepMs(kQueryGapMs -
-            std::chrono::duration<double, std::milli>(Clock::now() - answered).count());
+    SleepMs(kQueryGapMs - MsSince(answered));
   }
-  const double spanMs = std::chrono::duration<double, std::milli>(lastBusy - sent).count();
+  const double spanMs = MsBetween(sent, lastBusy);
   ff.busyMs += spanMs;
   ff.cpuSeconds += cpuBusy - cpu0;
   if (x0 >= 0) ff.xCpuSeconds += xBusy - x0;
@@ -169,8 +164,7 @@ void RunMotion(LinkedWindow& lw, const Options& o, FieldFigures& ff, int target,
     double ms;
   };
   const Seen seen = OnGui(&lw.f, [&lw, &view] {
-    return Seen{lw.f.Motions().DrawCount, view.done,
-                std::chrono::duration<double, std::milli>(view.ended - view.accepted).count()};
+    return Seen{lw.f.Motions().DrawCount, view.done, MsBetween(view.accepted, view.ended)};
   });
   ff.frames += static_cast<double>(seen.draws - draws0);
   if (seen.done) ff.windowMs.push_back(seen.ms);

@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -18,11 +17,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+using marlu::bench::Clock;
+using marlu::bench::MsSince;
 
 // Left-button drag moves on the drawing area, one per millisecond while running.
 class Mover {
