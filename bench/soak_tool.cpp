@@ -16,6 +16,7 @@
 #include <random>
 
 #include "common/numtext.h"
+#include "common/visible_bytes.h"
 #include "link_harness.h"
 
 namespace marlu::bench {
@@ -51,19 +52,7 @@ std::string BusyReply(std::string idle) {
 }
 
 // A reply as one printable line.
-std::string Printable(const std::string& reply) {
-  std::string s;
-  for (char c : reply) {
-    if (c == '\r') {
-      s += "\\r";
-    } else if (c == '\n') {
-      s += "\\n";
-    } else {
-      s += c;
-    }
-  }
-  return s + "\n";
-}
+std::string Printable(const std::string& reply) { return VisibleBytes(reply) + "\n"; }
 
 struct FloodFigures {
   std::size_t sent = 0;
