@@ -27,8 +27,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/numtext.h"
-#include "robot/channel_table.h"
 #include "shell/form1.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"

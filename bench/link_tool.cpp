@@ -14,7 +14,6 @@
 #include <random>
 
 #include "link_harness.h"
-#include "shell/link_monitor.h"
 
 namespace marlu::bench {
 namespace {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "link_harness.h"
+#include "robot/channel_table.h"
 #include "shell/link_monitor.h"
 
 namespace marlu::bench {

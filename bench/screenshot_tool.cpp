@@ -12,6 +12,7 @@
 
 #include "common/numtext.h"
 #include "link_harness.h"
+#include "robot/channel_table.h"
 #include "shell/link_monitor.h"
 
 namespace marlu::bench {
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir dir(folder);
-  bool ok = dir.exists() || QDir().mkpath(folder);
+  bool ok = QDir().mkpath(folder);
   for (const auto& [image, name] :
        {std::pair{&shots.window, "window.png"}, std::pair{&shots.monitor, "monitor.png"}}) {
     const QString path = dir.filePath(QString::fromUtf8(name));
