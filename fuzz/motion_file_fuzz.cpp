@@ -13,6 +13,7 @@
 
 #include "common/text_lines.h"
 #include "fuzz_check.h"
+#include "fuzz_table.h"
 #include "link/motion_file.h"
 #include "platform/qt_text_files.h"
 #include "robot/channel_table.h"
@@ -21,40 +22,6 @@ namespace {
 
 using marlu::fuzz::HexField;
 using marlu::fuzz::WrittenHex2;
-
-std::uint64_t SplitMix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-// Trims from none through the usual few units to the whole 16-bit range, where the conversion
-// wraps.
-marlu::ChannelTable MakeTable(std::uint32_t reverseMask, std::uint8_t seed) {
-  marlu::ChannelTable t;
-  for (int n = 1; n <= marlu::kChannels; ++n) {
-    t.Reverse[n] = (reverseMask >> (n - 1)) & 1 ? std::int16_t{-1} : std::int16_t{0};
-    std::uint64_t x = SplitMix(seed * 64u + static_cast<unsigned>(n));
-    int trim = 0;
-    switch (x & 3) {
-      case 0:
-        trim = 0;
-        break;
-      case 1:
-        trim = static_cast<int>((x >> 8) % 17) - 8;
-        break;
-      case 2:
-        trim = static_cast<int>((x >> 8) % 601) - 300;
-        break;
-      default:
-        trim = static_cast<std::int16_t>(static_cast<std::uint16_t>(x >> 8));
-        break;
-    }
-    t.Trim[n] = static_cast<std::int16_t>(trim);
-  }
-  return t;
-}
 
 // A step written plainly (sign and at most four digits) has one obvious value; anything else is
 // left to the product's lenient reading. Returns false for the latter.
@@ -121,12 +88,9 @@ void CheckConv(const marlu::ChannelTable& table, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::uint8_t head[4] = {};
-  std::copy(data, data + std::min<std::size_t>(size, 4), head);
-  std::size_t skip = std::min<std::size_t>(size, 4);
-  marlu::ChannelTable table =
-      MakeTable(head[0] | (head[1] << 8) | (static_cast<std::uint32_t>(head[2]) << 16), head[3]);
-  std::string text = marlu::DecodeTextBytes(marlu::fuzz::AsText(data + skip, size - skip));
+  std::string_view file;
+  marlu::ChannelTable table = marlu::fuzz::TableFromHead(data, size, file);
+  std::string text = marlu::DecodeTextBytes(file);
 
   marlu::MotionTable rows = marlu::ReadMotionTable(text);
   static_assert(std::tuple_size_v<marlu::MotionTable> == 256);

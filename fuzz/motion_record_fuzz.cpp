@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_table.h"
 #include "link/motion_file.h"
 #include "link/motion_recorder.h"
 #include "robot/channel_table.h"
@@ -21,39 +22,11 @@ namespace {
 
 using marlu::fuzz::HexField;
 
-marlu::ChannelTable MakeTable(std::uint32_t reverseMask, std::uint8_t seed) {
-  marlu::ChannelTable t;
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (int n = 1; n <= marlu::kChannels; ++n) {
-    t.Reverse[n] = (reverseMask >> (n - 1)) & 1 ? std::int16_t{-1} : std::int16_t{0};
-    x = x * 1664525u + 1013904223u;
-    // A quarter plain, a quarter small, a quarter a few hundred, a quarter anything.
-    switch (x >> 30) {
-      case 0:
-        break;
-      case 1:
-        t.Trim[n] = static_cast<std::int16_t>(static_cast<int>((x >> 8) % 17) - 8);
-        break;
-      case 2:
-        t.Trim[n] = static_cast<std::int16_t>(static_cast<int>((x >> 8) % 601) - 300);
-        break;
-      default:
-        t.Trim[n] = static_cast<std::int16_t>(static_cast<std::uint16_t>(x >> 4));
-        break;
-    }
-  }
-  return t;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::uint8_t head[4] = {};
-  std::copy(data, data + std::min<std::size_t>(size, 4), head);
-  const std::size_t skip = std::min<std::size_t>(size, 4);
-  const marlu::ChannelTable table =
-      MakeTable(head[0] | (head[1] << 8) | (static_cast<std::uint32_t>(head[2]) << 16), head[3]);
-  std::string_view input = marlu::fuzz::AsText(data + skip, size - skip);
+  std::string_view input;
+  const marlu::ChannelTable table = marlu::fuzz::TableFromHead(data, size, input);
 
   // The lines Motion accepts, padded as it pads them: more than 3 characters, up to a line feed.
   std::vector<std::string> accepted;
