@@ -17,7 +17,7 @@
 namespace marlu {
 namespace {
 
-constexpr std::size_t kReply = 81;
+using testing::kReply;
 
 // The window with a link open on COM3; `peer` runs on its own thread as the controlling program
 // and may ask for the link to be ended (and started again) through the flags.

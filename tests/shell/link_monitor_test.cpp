@@ -32,7 +32,7 @@
 namespace marlu {
 namespace {
 
-constexpr std::size_t kReply = 81;
+using testing::kReply;
 constexpr int kCap = static_cast<int>(LinkTraffic::kCapacity);
 
 QString Cell(LinkMonitor& m, int row, int column) {

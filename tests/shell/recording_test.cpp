@@ -37,7 +37,7 @@ namespace {
 
 using testing::OnGui;
 
-constexpr std::size_t kReply = 81;
+using testing::kReply;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
