@@ -1,8 +1,18 @@
 #include <QApplication>
 
+#include "app/before_gui.h"
 #include "app/program.h"
+#include "platform/qt_translations.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Before any GUI: the answers that need no window, and the platform for a session without a
+  // display.
+  const marlu::BeforeGui before = marlu::PrepareGui(argc, argv);
+  if (before.exitStatus >= 0) return before.exitStatus;
+
+  const auto runtimeFolder = marlu::EnsureRuntimeFolder();
+  marlu::GuiArguments arguments(argc, argv, before.platform);
+  QApplication app(arguments.Argc(), arguments.Argv());
+  marlu::InstallQtTranslations(app);
   return marlu::RunProgram(app);
 }

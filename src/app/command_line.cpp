@@ -50,9 +50,9 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Simulator of a 24-channel humanoid robot that answers pose command lines on a "
-      "serial link.\nWithout a display, run it on Qt's offscreen platform "
-      "(QT_QPA_PLATFORM=offscreen, or -platform offscreen). SIGINT, SIGTERM and "
-      "SIGHUP end it as closing its window does, with status 0."));
+      "serial link.\nWithout a display, a run with --link takes Qt's offscreen platform by "
+      "itself (QT_QPA_PLATFORM or -platform choose another). SIGINT, SIGTERM and SIGHUP end it "
+      "as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const QCommandLineOption* option : {&link, &defIni, &log, &record, &help, &version}) {
     parser.addOption(*option);
