@@ -1,0 +1,76 @@
+// Qt's own texts in the user's language: the standard buttons and the file dialog that the
+// program shows speak Japanese under a Japanese locale.
+#include "platform/qt_translations.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTranslator>
+#include <memory>
+
+namespace marlu {
+namespace {
+
+// Installed for one test only: the other tests read Qt's English texts.
+class JapaneseQt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    translator_ = InstallQtTranslations(*QCoreApplication::instance(),
+                                        QLocale(QLocale::Japanese, QLocale::Japan));
+    ASSERT_NE(translator_, nullptr) << "Qt's Japanese translations (qt6-translations-l10n)";
+  }
+  void TearDown() override {
+    if (translator_ != nullptr) QCoreApplication::removeTranslator(translator_);
+    delete translator_;
+  }
+  QTranslator* translator_ = nullptr;
+};
+
+QString Text(QDialogButtonBox& box, QDialogButtonBox::StandardButton which) {
+  QPushButton* button = box.button(which);
+  return button != nullptr ? button->text() : QString();
+}
+
+TEST_F(JapaneseQt, StandardButtonsSpeakJapanese) {
+  QDialogButtonBox box(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel |
+                       QDialogButtonBox::Yes | QDialogButtonBox::No);
+  const struct {
+    QDialogButtonBox::StandardButton button;
+    const char* text;
+  } cases[] = {
+      {QDialogButtonBox::Open, "開く"},         {QDialogButtonBox::Save, "保存"},
+      {QDialogButtonBox::Cancel, "キャンセル"}, {QDialogButtonBox::Yes, "はい"},
+      {QDialogButtonBox::No, "いいえ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(Text(box, c.button).contains(QString::fromUtf8(c.text)))
+        << Text(box, c.button).toStdString();
+  }
+}
+
+TEST_F(JapaneseQt, FileDialogSpeaksJapanese) {
+  // The dialog the program opens for saving a picture or a recording.
+  QFileDialog dialog(nullptr, QStringLiteral("x"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  auto* box = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(Text(*box, QDialogButtonBox::Save).contains(QString::fromUtf8("保存")))
+      << Text(*box, QDialogButtonBox::Save).toStdString();
+  EXPECT_TRUE(Text(*box, QDialogButtonBox::Cancel).contains(QString::fromUtf8("キャンセル")));
+}
+
+TEST(QtTranslations, ALanguageQtDoesNotSpeakLeavesEnglish) {
+  QTranslator* none =
+      InstallQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::Swahili));
+  EXPECT_EQ(none, nullptr);
+  QDialogButtonBox box(QDialogButtonBox::Cancel);
+  EXPECT_EQ(Text(box, QDialogButtonBox::Cancel), QStringLiteral("Cancel"));
+}
+
+}  // namespace
+}  // namespace marlu
