@@ -179,17 +179,12 @@ TEST_F(PoseFileTest, MissingFolderShowsMessage) {
   EXPECT_TRUE(Entries().isEmpty());
 }
 
-TEST_F(PoseFileTest, ReadOnlyFolderKeepsTheOldFile) {
+TEST_F(PoseFileTest, AFolderNobodyCanWriteShowsMessage) {
+  // The program's folder is a path below a regular file: nobody, not even an administrator, can
+  // create a file there.
   ASSERT_TRUE(SavePose(toolkit_, files_, TableAt(128), "p"));
-  QFile::Permissions writable = QFile::permissions(dir_.path());
-  ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
-  // Administrators write anyway; then this test has nothing to show.
-  bool enforced = !QFile(dir_.path() + "/probe").open(QIODevice::WriteOnly);
-  bool saved = enforced && SavePose(toolkit_, files_, TableAt(0x3C), "p");
-  QFile::remove(dir_.path() + "/probe");
-  QFile::setPermissions(dir_.path(), writable);
-  if (!enforced) GTEST_SKIP() << "folder permissions are not enforced for this user";
-  EXPECT_FALSE(saved);
+  QtTextFiles below(Folder() + "/p.txt");
+  EXPECT_FALSE(SavePose(toolkit_, below, TableAt(0x3C), "p"));
   EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
   EXPECT_EQ(Bytes("p.txt"), AllAt128() + "\r\n");
   EXPECT_EQ(Entries(), QStringList{"p.txt"});

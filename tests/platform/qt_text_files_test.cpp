@@ -151,18 +151,12 @@ TEST_F(QtTextFilesTest, WriteIntoMissingFolderFails) {
   EXPECT_EQ(EntryCount(), 0);
 }
 
-TEST_F(QtTextFilesTest, WriteIntoReadOnlyFolderKeepsOldFile) {
-  WriteBytes("old.txt", "old\r\n");
-  QFile::Permissions writable = QFile::permissions(dir_.path());
-  ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
-  // Administrators write anyway; then this test has nothing to show.
-  bool enforced = !QFile(dir_.path() + "/probe").open(QIODevice::WriteOnly);
-  bool written = enforced && files_.WriteReplacing(Path("old.txt"), "new\r\n");
-  QFile::remove(dir_.path() + "/probe");
-  QFile::setPermissions(dir_.path(), writable);
-  if (!enforced) GTEST_SKIP() << "folder permissions are not enforced for this user";
-  EXPECT_FALSE(written);
-  EXPECT_EQ(ReadBytes("old.txt"), "old\r\n");
+TEST_F(QtTextFilesTest, WriteIntoAFolderNobodyCanWriteFails) {
+  // A path below a regular file: no user, not even an administrator, can create anything there.
+  WriteBytes("plain", "old\r\n");
+  QtTextFiles below(Path("plain"));
+  EXPECT_FALSE(below.WriteReplacing(below.InProgramFolder("x.txt"), "new\r\n"));
+  EXPECT_EQ(ReadBytes("plain"), "old\r\n");
   EXPECT_EQ(EntryCount(), 1);
 }
 

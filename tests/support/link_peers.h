@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "support/deadline.h"
 #include "support/pose_lines.h"
 #include "support/program_process.h"
 #include "support/pty_pair.h"
@@ -20,13 +21,19 @@ inline std::string Ask(TerminalPeer& peer, const std::string& bytes) {
   return peer.Read(kReply, kWaitMs);
 }
 
-// Status queries until the robot stands; its reply then.
+// Status queries until the robot stands; its reply then. A robot that never stands fails the
+// test after the usual wait.
 template <class Peer>
 std::string WaitStanding(Peer& peer) {
+  const Deadline deadline(kWaitMs);
   std::string reply;
-  for (int i = 0; i < 600; ++i) {
+  for (;;) {
     reply = Ask(peer, "\n");
     if (IsStanding(reply)) break;
+    if (deadline.Passed()) {
+      ADD_FAILURE() << "the robot did not stand within " << kWaitMs << " ms: " << reply;
+      break;
+    }
   }
   return reply;
 }
@@ -55,6 +62,7 @@ std::string PacedJunk(Peer& peer, std::mt19937& rng, int chunks, std::size_t& li
   std::uniform_int_distribution<int> size(1, 200);
   std::string replies;
   lineFeeds = 0;
+  const Deadline deadline(kWaitMs);
   for (int c = 0; c < chunks; ++c) {
     std::string chunk(static_cast<std::size_t>(size(rng)), '\0');
     for (char& ch : chunk) {
@@ -64,8 +72,13 @@ std::string PacedJunk(Peer& peer, std::mt19937& rng, int chunks, std::size_t& li
       if (b == '\n') ++lineFeeds;
     }
     peer.Write(chunk);
-    replies += peer.Read(lineFeeds * kReply - replies.size(), kWaitMs);
+    replies += peer.Read(lineFeeds * kReply - replies.size(), deadline.MsLeft());
     if (replies.size() != lineFeeds * kReply) break;
+    if (deadline.Passed()) {
+      ADD_FAILURE() << "the replies to " << c + 1 << " of " << chunks << " chunks took " << kWaitMs
+                    << " ms";
+      break;
+    }
   }
   return replies;
 }

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QObject>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -12,7 +14,9 @@ namespace marlu::testing {
 
 // Runs `f` on the window's thread at its next round of event processing and returns the result.
 // A loop that runs in the slot of a posted event does not look at events posted before that slot
-// began until another one is posted: empty calls are posted until ours has run.
+// began until another one is posted: empty calls are posted until ours has run. A window thread
+// that stops processing events ends the test program with a message: nothing could unwind the
+// call still queued, which refers to the caller's frame.
 template <class F>
 auto OnGui(QObject* context, F f) {
   using R = std::invoke_result_t<F>;
@@ -29,7 +33,14 @@ auto OnGui(QObject* context, F f) {
         }
       },
       Qt::QueuedConnection);
+  constexpr auto kLimit = std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
   while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::fprintf(stderr, "OnGui: the window's thread ran no events for %lld s\n",
+                   static_cast<long long>(kLimit.count()));
+      std::abort();
+    }
     QMetaObject::invokeMethod(
         context, [] {}, Qt::QueuedConnection);
   }

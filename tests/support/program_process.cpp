@@ -23,7 +23,8 @@ std::string StatusField(qint64 pid, const std::string& name) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files& files) {
+ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files& files,
+                               const Environment& environment, const QString& program) {
   folder.Write("DEF.INI", SampleDefIni());
   for (const auto& [name, bytes] : files) folder.Write(name, bytes);
   QStringList all = args;
@@ -31,14 +32,24 @@ ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files
     all = QStringList{"--def-ini", QString::fromStdString(folder.File("DEF.INI"))} + all;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The user's own folders stay out of reach: per-user files go below the temporary folder.
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder.File("config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder.File("data")));
   // Under AddressSanitizer, freed memory is held back for a while; keep that small so resident
   // memory shows what the program keeps.
   QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
   if (!asan.isEmpty()) asan += ':';
   env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral("quarantine_size_mb=1"));
+  for (const auto& [name, value] : environment) {
+    if (value) {
+      env.insert(name, *value);
+    } else {
+      env.remove(name);
+    }
+  }
   process_.setProcessEnvironment(env);
   process_.setWorkingDirectory(QString::fromStdString(folder.Path()));
-  process_.start(QStringLiteral(MARLU_PROGRAM), all);
+  process_.start(program.isEmpty() ? QStringLiteral(MARLU_PROGRAM) : program, all);
   started_ = process_.waitForStarted(kWaitMs);
 }
 
@@ -68,7 +79,8 @@ std::string ProgramProcess::LinkAddress() {
 
 bool ProgramProcess::WaitSignalsWatched() {
   // SigCgt: the signals the process catches, as a hexadecimal mask; SIGTERM is bit 15 from 1.
-  for (int i = 0; i < kWaitMs / 10; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (std::chrono::steady_clock::now() < deadline) {
     std::istringstream mask(StatusField(Pid(), "SigCgt:"));
     unsigned long long caught = 0;
     if (mask >> std::hex >> caught && (caught & (1ULL << (SIGTERM - 1))) != 0) return true;

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,10 +20,15 @@ class ProgramProcess {
 
   // Files to put into the folder before the start: name and bytes.
   using Files = std::vector<std::pair<std::string, std::string>>;
+  // Changes to the environment after the usual ones: a variable and its value, or no value to
+  // take the variable out.
+  using Environment = std::vector<std::pair<QString, std::optional<QString>>>;
 
   // Starts the program with `args`, after --def-ini <folder>/DEF.INI unless `defIni` is false or
-  // `args` name a channel table of their own. The folder is the working directory.
-  explicit ProgramProcess(const QStringList& args, bool defIni = true, const Files& files = {});
+  // `args` name a channel table of their own. The folder is the working directory. `program`:
+  // another build of the program (an installed one) instead of the built one.
+  explicit ProgramProcess(const QStringList& args, bool defIni = true, const Files& files = {},
+                          const Environment& environment = {}, const QString& program = {});
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;

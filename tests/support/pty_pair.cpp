@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -67,13 +68,18 @@ std::string ReadSome(int fd, std::size_t count, int waitMs) {
   return got;
 }
 
+// However long the other end keeps talking, draining ends after this; the caller's checks of what
+// came then fail.
+constexpr auto kDrainLimit = std::chrono::seconds(60);
+
 std::string DrainQuiet(int fd, int quietMs) {
   std::string got;
   if (fd < 0) return got;
+  const auto deadline = Clock::now() + kDrainLimit;
   char buf[4096];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, quietMs) <= 0) break;
+    if (poll(&p, 1, std::min(quietMs, MsLeft(deadline))) <= 0) break;
     ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
       got.append(buf, static_cast<std::size_t>(n));

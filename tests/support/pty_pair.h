@@ -31,7 +31,7 @@ class PtyPair {
   std::size_t TryWrite(std::string_view bytes);
   // Reads from the master end until `count` bytes have come or `waitMs` have passed.
   std::string Read(std::size_t count, int waitMs);
-  // Reads from the master end until nothing more comes for `quietMs`.
+  // Reads from the master end until nothing more comes for `quietMs` (60 s at most in all).
   std::string Drain(int quietMs);
 
   // Bytes waiting in the slave end's input queue: sent by the test, not yet taken by the port.
@@ -64,7 +64,7 @@ class TerminalPeer {
   bool Write(std::string_view bytes);
   // Reads until `count` bytes have come or `waitMs` have passed.
   std::string Read(std::size_t count, int waitMs);
-  // Reads until nothing more comes for `quietMs`.
+  // Reads until nothing more comes for `quietMs` (60 s at most in all).
   std::string Drain(int quietMs);
   void Close();
 

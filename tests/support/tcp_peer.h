@@ -2,9 +2,12 @@
 // The controlling program's side of a TCP link to the program started as a process (its "tcp"
 // endpoint), with blocking calls; for the tests and the tools.
 
+#include <gtest/gtest.h>
+
 #include <QTcpSocket>
 #include <string>
 
+#include "support/deadline.h"
 #include "support/pose_lines.h"
 #include "support/program_process.h"
 
@@ -25,13 +28,18 @@ class TcpPeer {
   bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   void Write(const std::string& bytes) {
     socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(kWaitMs)) {
+    const Deadline deadline(kWaitMs);
+    while (socket_.bytesToWrite() > 0 && !deadline.Passed() &&
+           socket_.waitForBytesWritten(deadline.MsLeft())) {
     }
   }
+  // Reads until `count` bytes have come or `waitMs` have passed, however the bytes trickle in.
   std::string Read(std::size_t count, int waitMs = kWaitMs) {
     std::string got;
+    const Deadline deadline(waitMs);
     while (got.size() < count &&
-           (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(waitMs))) {
+           (socket_.bytesAvailable() > 0 ||
+            (!deadline.Passed() && socket_.waitForReadyRead(deadline.MsLeft())))) {
       got += socket_.read(static_cast<qint64>(count - got.size())).toStdString();
     }
     return got;
@@ -40,11 +48,17 @@ class TcpPeer {
     Write(bytes);
     return Read(kReply);
   }
-  // Reads until nothing more comes for `quietMs`.
+  // Reads until nothing more comes for `quietMs`; a program that never falls quiet fails the
+  // test after the usual wait.
   std::string Drain(int quietMs) {
     std::string got;
-    while (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(quietMs)) {
+    const Deadline deadline(kWaitMs);
+    while (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(deadline.Cap(quietMs))) {
       got += socket_.readAll().toStdString();
+      if (deadline.Passed()) {
+        ADD_FAILURE() << "the program kept sending for " << kWaitMs << " ms";
+        break;
+      }
     }
     return got;
   }
