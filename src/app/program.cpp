@@ -59,7 +59,15 @@ bool Program::Start() {
       return false;
     }
   }
-  window_ = std::make_unique<Form1>(toolkit_, QCoreApplication::applicationDirPath().toStdString());
+  const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+  window_ = std::make_unique<Form1>(toolkit_, programFolder);
+  window_->SetPlaces(UserFilePlaces(programFolder));
+  window_->onRecovered = [this](const std::string& path, const std::string& error) {
+    const std::string said =
+        path.empty() ? error : "the recording that was not saved is kept in " + path;
+    Print(stderr, "sim-marlu: " + said + "\n");
+    transcript_.Note(toolkit_.NowMs(), said);
+  };
   signals_ = std::make_unique<SignalWatch>([this](int) { CloseOnSignal(*window_); });
   ComLink& link = window_->Link();
   if (!options_.link.empty()) {

@@ -52,6 +52,13 @@ void Transcript::Stop() {
   if (file_.isOpen()) file_.flush();
 }
 
+void Transcript::Note(std::uint32_t ms, std::string_view text) {
+  if (!file_.isOpen()) return;
+  const std::string record = std::to_string(ms - startMs_) + " note " + VisibleBytes(text) + "\n";
+  file_.write(record.data(), static_cast<qint64>(record.size()));
+  file_.flush();
+}
+
 void Transcript::Write(const LinkEvent& event) {
   if (!file_.isOpen()) return;
   const std::string record = TranscriptRecord(event, event.ms - startMs_);

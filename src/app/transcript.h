@@ -5,6 +5,8 @@
 //   <ms> in <bytes>       a line received, with the line feed that ended it
 //   <ms> out <bytes>      the reply sent to it
 //   <ms> close            the link ended
+//   <ms> note <text>      something the user should know about the run, such as where a
+//                         recording that was never saved has been kept
 //
 // <ms> counts milliseconds since the program started. Bytes are written as they are, except a
 // backslash (\\), carriage return (\r), line feed (\n) and every other byte outside printable
@@ -38,6 +40,8 @@ class Transcript {
   void Stop();
 
   void Write(const LinkEvent& event);
+  // A note record at toolkit clock `ms`.
+  void Note(std::uint32_t ms, std::string_view text);
 
  private:
   std::uint32_t startMs_;

@@ -91,6 +91,8 @@ void PanelBox::mouseDoubleClickEvent(QMouseEvent* event) {
 Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
     : toolkit_(toolkit),
       files_(programFolder),
+      places_(PortablePlaces(programFolder)),
+      saveFiles_(programFolder),
       sys_(toolkit, surface_),
       motion_(toolkit, sys_, robot_),
       com_(std::make_unique<EndpointDevice>(programFolder)),
@@ -328,6 +330,10 @@ void Form1::closeEvent(QCloseEvent* event) {
   // the user's any more.
   FinishRecordFile();
   recorder_.Stop();
+  // A recording from the menu that was never saved would be lost with the window.
+  std::string error;
+  const std::optional<std::string> kept = RecoverRecording(&error);
+  if ((kept || !error.empty()) && onRecovered) onRecovered(kept.value_or(""), error);
   if (monitor_ != nullptr) monitor_->close();
   event->accept();
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "render/sys3d.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
+#include "shell/file_places.h"
 #include "shell/link_traffic.h"
 #include "shell/view_mouse.h"
 
@@ -80,6 +82,12 @@ class Form1 : public QWidget {
   bool Form_Load();
   // Start-up reads this channel table instead of the DEF.INI in the program's folder (UTF-8 path).
   void SetDefIni(std::string path) { defIniPath_ = std::move(path); }
+  // Where DEF.INI is looked for and what the user saves goes (the program's folder at first).
+  void SetPlaces(FilePlaces places);
+  const FilePlaces& Places() const { return places_; }
+  // Told, when the window closes with a recording from the menu that was never saved, where its
+  // rows were kept, or why they could not be (`path` then empty).
+  std::function<void(const std::string& path, const std::string& error)> onRecovered;
 
   void DrawObj() { motion_.DrawObj(); }
   std::string Motion(std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); }
@@ -154,6 +162,10 @@ class Form1 : public QWidget {
   // Writes that file, once; a later call gives the first call's result. False when it could not be
   // written, with the reason (English, for the command line) in `error`.
   bool FinishRecordFile(std::string* error = nullptr);
+  // Keeps the rows of a recording started from the menu and never saved in a new file in the
+  // recovery folder; its path, or nothing when there was nothing to keep or it failed (the
+  // reason then in `error`).
+  std::optional<std::string> RecoverRecording(std::string* error = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -190,9 +202,14 @@ class Form1 : public QWidget {
   void ShowRecordState();
   // The recording filled its file; told from the event loop, never from inside Motion.
   void RecordFull();
+  // Writes the held rows to the file chosen in the 記録終了 dialog.
+  void SaveRecording(const QString& path);
 
   QtToolkit& toolkit_;
   QtTextFiles files_;
+  FilePlaces places_;
+  // Files in places_.saveFolder.
+  QtTextFiles saveFiles_;
   QtSurface surface_;
   Sys3D sys_;
   KestanM robot_;
@@ -212,6 +229,7 @@ class Form1 : public QWidget {
   std::array<std::string, kChannels + 1> channelNames_{};
   LinkMonitor* monitor_ = nullptr;
   QPointer<QFileDialog> pictureDialog_;
+  QPointer<QFileDialog> recordDialog_;
   // Where the last picture went; the program's folder at first.
   QString pictureFolder_;
   QMetaObject::Connection screenWatch_;

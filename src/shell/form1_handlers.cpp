@@ -1,5 +1,6 @@
 // Start-up and the handlers of the window and its panel.
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -7,6 +8,7 @@
 
 #include "common/numtext.h"
 #include "link/pose_file.h"
+#include "platform/qt_utf8.h"
 #include "shell/def_ini.h"
 #include "shell/form1.h"
 #include "shell/view_controls.h"
@@ -21,7 +23,13 @@ bool Form1::Form_Load() {
   Com->setCurrentIndex(-1);
   ShowComText();
 
-  std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table, defIniPath_);
+  // The first DEF.INI there is; none: the program's folder's, whose absence is then reported.
+  std::string defIni = defIniPath_;
+  for (auto place = places_.defIniPlaces.begin();
+       defIni.empty() && place != places_.defIniPlaces.end(); ++place) {
+    if (files_.Exists(*place)) defIni = *place;
+  }
+  std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table, defIni);
   if (!ini) return false;
   for (const std::string& name : ini->axisNames) Combo1->addItem(QString::fromStdString(name));
   channelNames_ = ini->channelNames;
@@ -89,6 +97,25 @@ void Form1::HScroll2_Change() {
   Label3->setText(QString::fromStdString(NumText(HScroll2->value())));
 }
 
-void Form1::SaveP_Click() { SavePose(toolkit_, files_, robot_.table, FileN->text().toStdString()); }
+void Form1::SaveP_Click() {
+  const std::string name = FileN->text().toStdString();
+  if (!places_.perUser) {
+    SavePose(toolkit_, saveFiles_, robot_.table, name);
+    return;
+  }
+  // The per-user folder is made on the first save; the user is told where the file went, since
+  // it is not beside the program.
+  QDir().mkpath(Q(places_.saveFolder));
+  if (SavePose(toolkit_, saveFiles_, robot_.table, name)) {
+    toolkit_.ShowMessage("「" + name + ".txt」を次のフォルダに保存しました。\n" +
+                         places_.saveFolder);
+  }
+}
+
+void Form1::SetPlaces(FilePlaces places) {
+  places_ = std::move(places);
+  saveFiles_ = QtTextFiles(places_.saveFolder);
+  pictureFolder_.clear();
+}
 
 }  // namespace marlu

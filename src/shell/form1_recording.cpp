@@ -1,7 +1,10 @@
 // Recording what the robot was told: the drawing area's menu entries 記録開始 / 記録終了, the file
 // they save, and the file the command line names.
 #include <QAction>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -18,6 +21,8 @@ constexpr const char* kFullMessage =
 constexpr const char* kFullToFileMessage =
     "記録が256行に達したので、記録を止めました。終了時に保存します。";
 constexpr const char* kDefaultRecordName = "記録1.txt";
+// A recording kept when the program ended before it was saved: the name says when.
+constexpr const char* kRecoveredPrefix = "記録_未保存_";
 
 }  // namespace
 
@@ -41,7 +46,8 @@ void Form1::BuildRecording() {
 void Form1::ShowRecordState() {
   // While a recording is open only 記録終了 applies; once it stopped by itself (or its saving was
   // cancelled) its rows are held, and the user may save them or start afresh.
-  RecStart->setVisible(!recorder_.Recording());
+  // While the save dialog is up, a new recording would take the rows it is about to save.
+  RecStart->setVisible(!recorder_.Recording() && recordDialog_ == nullptr);
   RecStop->setVisible(recorder_.Open());
 }
 
@@ -51,6 +57,11 @@ void Form1::RecStart_Click() {
 }
 
 void Form1::RecStop_Click() {
+  if (recordDialog_ != nullptr) {
+    recordDialog_->raise();
+    recordDialog_->activateWindow();
+    return;
+  }
   if (!recorder_.Open()) return;
   // Lines that come while the user picks a name are after the end they asked for.
   recorder_.Stop();
@@ -62,12 +73,29 @@ void Form1::RecStop_Click() {
     toolkit_.ShowMessage(kNothingRecordedMessage);
     return;
   }
-  QString start = QString::fromStdString(recordFile_ ? *recordFile_
-                                                     : files_.InProgramFolder(kDefaultRecordName));
-  QString path = QFileDialog::getSaveFileName(
-      this, Q("記録を保存"), start, Q("モーションファイル (*.txt);;すべてのファイル (*)"));
+  if (!recordFile_) QDir().mkpath(Q(places_.saveFolder));
+  const QString start = QString::fromStdString(
+      recordFile_ ? *recordFile_ : saveFiles_.InProgramFolder(kDefaultRecordName));
+  auto* dialog = new QFileDialog(this, Q("記録を保存"), start,
+                                 Q("モーションファイル (*.txt);;すべてのファイル (*)"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Cancelled: the rows stay held for a later 記録終了.
-  if (path.isEmpty()) return;
+  connect(dialog, &QDialog::finished, this, [this] {
+    recordDialog_ = nullptr;
+    ShowRecordState();
+  });
+  // Saved once the dialog has gone, so a failure's message does not stand over it.
+  connect(dialog, &QFileDialog::fileSelected, this, &Form1::SaveRecording, Qt::QueuedConnection);
+  recordDialog_ = dialog;
+  ShowRecordState();
+  // Not exec(): the dialog must not hold up the loop that serves the link.
+  dialog->open();
+}
+
+void Form1::SaveRecording(const QString& path) {
+  // The rows may have gone meanwhile (the window closed and kept them elsewhere).
+  if (!recorder_.Open() || recorder_.Recording() || recorder_.RowCount() == 0) return;
   if (!files_.WriteReplacing(path.toStdString(), recorder_.FileText())) {
     toolkit_.ShowMessage(kSaveFailedMessage);
     return;
@@ -75,6 +103,30 @@ void Form1::RecStop_Click() {
   recorder_.Close();
   recordFile_.reset();
   ShowRecordState();
+}
+
+std::optional<std::string> Form1::RecoverRecording(std::string* error) {
+  if (error) error->clear();
+  if (recordFile_ || !recorder_.Open() || recorder_.RowCount() == 0 ||
+      places_.recoveryFolder.empty()) {
+    return std::nullopt;
+  }
+  recorder_.Stop();
+  const QString folder = Q(places_.recoveryFolder);
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString path = folder + '/' + Q(kRecoveredPrefix) + stamp + QStringLiteral(".txt");
+  // Never over an older one, even from the same second.
+  for (int n = 2; QFileInfo::exists(path); ++n) {
+    path = folder + '/' + Q(kRecoveredPrefix) + stamp + '-' + QString::number(n) +
+           QStringLiteral(".txt");
+  }
+  if (!QDir().mkpath(folder) || !files_.WriteReplacing(path.toStdString(), recorder_.FileText())) {
+    if (error) *error = "could not keep the unsaved recording in " + places_.recoveryFolder;
+    return std::nullopt;
+  }
+  recorder_.Close();
+  ShowRecordState();
+  return path.toStdString();
 }
 
 void Form1::RecordFull() {

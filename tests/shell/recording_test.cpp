@@ -108,10 +108,19 @@ class RecordingTest : public ::testing::Test {
     dialogTimer_ = std::move(timer);
   }
 
+  // 記録終了 and the user's answer in its dialog, which does not hold up the event loop: the
+  // entry returns with the dialog up, and the answer is carried out from the loop.
+  void StopThroughDialog() {
+    f.RecStop->trigger();
+    for (int i = 0; i < 2000 && !dialogSeen; ++i) QTest::qWait(5);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+
   // 記録終了, saving to `name` in the program's folder.
   void StopAndSave(const std::string& name) {
     WhenSaveDialog([&](QFileDialog*) { return QString::fromStdString(w.folder.File(name)); });
-    f.RecStop->trigger();
+    StopThroughDialog();
     EXPECT_TRUE(dialogSeen);
   }
 
@@ -252,7 +261,7 @@ TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
     proposedIn = d->directory().absolutePath();
     return QString::fromStdString(w.folder.File("gait.txt"));
   });
-  f.RecStop->trigger();
+  StopThroughDialog();
   ASSERT_TRUE(dialogSeen);
   EXPECT_EQ(QFileInfo(proposed).fileName(), QString::fromUtf8("記録1.txt"));
   EXPECT_EQ(QFileInfo(proposedIn).canonicalFilePath(),
@@ -324,7 +333,7 @@ TEST_F(RecordingTest, CancelKeepsTheRowsForLater) {
   f.RecStart->trigger();
   Send(testing::UniformPoseLine("01", 0x44));
   WhenSaveDialog([](QFileDialog*) { return QString(); });
-  f.RecStop->trigger();
+  StopThroughDialog();
   ASSERT_TRUE(dialogSeen);
   EXPECT_TRUE(f.RecStop->isVisible());
   EXPECT_EQ(f.Recorder().RowCount(), 1u);
@@ -399,6 +408,130 @@ TEST_F(RecordingTest, RecordFileFailureIsReported) {
   EXPECT_EQ(again, error);
   EXPECT_TRUE(w.toolkit.messages.empty()) << "reported by the caller, not in a box";
 }
+
+TEST_F(RecordingTest, TheSaveDialogLeavesTheLinkServed) {
+  f.RecStart->trigger();
+  Send(testing::UniformPoseLine("01", 0x44));
+  // A modal loop would not return before the dialog is answered; this one does, dialog up.
+  f.RecStop->trigger();
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  ASSERT_NE(dialog, nullptr) << "the entry returned with its dialog up";
+  EXPECT_FALSE(f.RecStart->isVisible()) << "a new recording would take the rows being saved";
+  // Lines are served meanwhile, and not recorded: 記録終了 ended the recording.
+  EXPECT_TRUE(testing::IsStanding(Send(testing::UniformPoseLine("01", 0x45))));
+  EXPECT_EQ(f.Recorder().RowCount(), 1u);
+  // 記録終了 again brings the same dialog forward rather than a second one.
+  f.RecStop->trigger();
+  EXPECT_EQ(f.findChildren<QFileDialog*>().size(), 1);
+  dialog->reject();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f.RecStart->isVisible());
+  EXPECT_TRUE(f.RecStop->isVisible()) << "cancelled: the rows are held";
+}
+
+// The window closes on a recording from the menu that was never saved.
+class RecoveryTest : public RecordingTest {
+ protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    Keep(f, told);
+  }
+  // The per-user data folder in the program's folder, as the window is told.
+  void Keep(Form1& form, std::vector<std::string>& said) {
+    FilePlaces places = PortablePlaces(w.folder.Path());
+    places.recoveryFolder = w.folder.File("data/sim-marlu");
+    form.SetPlaces(places);
+    form.onRecovered = [&said](const std::string& path, const std::string& error) {
+      said.push_back(path.empty() ? "error: " + error : path);
+    };
+  }
+  QStringList Kept() const {
+    return QDir(QString::fromStdString(w.folder.File("data/sim-marlu")))
+        .entryList(QDir::Files, QDir::Name);
+  }
+  std::vector<std::string> told;
+};
+
+TEST_F(RecoveryTest, ARunningRecordingIsKeptWhenTheWindowCloses) {
+  f.RecStart->trigger();
+  Send(testing::UniformPoseLine("02", 0x70));
+  Send(testing::UniformPoseLine("03", 0x71));
+  f.close();
+  ASSERT_EQ(Kept().size(), 1);
+  ASSERT_EQ(told.size(), 1u);
+  const QString path = QString::fromStdString(w.folder.File("data/sim-marlu")) + '/' + Kept()[0];
+  EXPECT_EQ(told[0], path.toStdString());
+  EXPECT_TRUE(Kept()[0].startsWith(QString::fromUtf8("記録_未保存_"))) << told[0];
+  std::vector<std::string> rows = Rows(w.folder.Read("data/sim-marlu/" + Kept()[0].toStdString()));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(15, 3), "E71");
+  EXPECT_FALSE(f.Recorder().Open());
+}
+
+TEST_F(RecoveryTest, HeldRowsAreKeptBesideAnOlderRecovery) {
+  // Another window's recording is kept first, in the same second as likely as not.
+  testing::StartedWindow other(TrimmedDefIni());
+  ASSERT_TRUE(other.loaded);
+  std::vector<std::string> otherTold;
+  Keep(*other.form, otherTold);
+  other.form->RecStart->trigger();
+  std::string line = testing::UniformPoseLine("02", 0x72);
+  other.form->Motion(line, 1);
+  other.form->close();
+  ASSERT_EQ(otherTold.size(), 1u);
+  // Here the rows of a 記録終了 whose dialog is still up when the window closes.
+  f.RecStart->trigger();
+  Send(testing::UniformPoseLine("02", 0x70));
+  f.RecStop->trigger();
+  ASSERT_NE(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()), nullptr);
+  f.close();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0], otherTold[0]);
+  EXPECT_EQ(Kept().size(), 2) << "the second never replaces the first";
+  QFile first(QString::fromStdString(otherTold[0]));
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Rows(first.readAll().toStdString())[0].substr(15, 3), "E72");
+}
+
+TEST_F(RecoveryTest, AFolderThatCannotBeMadeIsReported) {
+  w.folder.Write("data", "a file where the folder would go");
+  f.RecStart->trigger();
+  Send(testing::UniformPoseLine("02", 0x70));
+  f.close();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("error: "), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("data/sim-marlu"), std::string::npos) << told[0];
+}
+
+enum class Unkept { NoRecording, NothingRecorded, Saved, CommandLineFile };
+
+class NothingToKeep : public RecoveryTest, public ::testing::WithParamInterface<Unkept> {};
+
+TEST_P(NothingToKeep, LeavesNoFileAndSaysNothing) {
+  switch (GetParam()) {
+    case Unkept::NoRecording:
+      break;
+    case Unkept::NothingRecorded:
+      f.RecStart->trigger();
+      break;
+    case Unkept::Saved:
+      f.RecStart->trigger();
+      Send(testing::UniformPoseLine("02", 0x70));
+      StopAndSave("saved.txt");
+      break;
+    case Unkept::CommandLineFile:
+      f.RecordToFile(w.folder.File("cli.txt"));
+      Send(testing::UniformPoseLine("02", 0x70));
+      break;
+  }
+  f.close();
+  EXPECT_TRUE(Kept().isEmpty());
+  EXPECT_TRUE(told.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingToKeep,
+                         ::testing::Values(Unkept::NoRecording, Unkept::NothingRecorded,
+                                           Unkept::Saved, Unkept::CommandLineFile));
 
 }  // namespace
 }  // namespace marlu

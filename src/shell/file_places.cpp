@@ -1,0 +1,48 @@
+#include "shell/file_places.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "platform/qt_utf8.h"
+
+namespace marlu {
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+}  // namespace
+
+FilePlaces PortablePlaces(const std::string& programFolder) {
+  FilePlaces places;
+  places.saveFolder = programFolder;
+  places.defIniPlaces = {Join(programFolder, "DEF.INI")};
+  return places;
+}
+
+FilePlaces FindFilePlaces(const std::string& programFolder, const std::string& configHome,
+                          const std::string& dataHome) {
+  FilePlaces places = PortablePlaces(programFolder);
+  const std::string userData = Join(dataHome, kUserFolderName);
+  places.recoveryFolder = userData;
+  const QString sample =
+      QDir::cleanPath(Q(programFolder) + QStringLiteral("/../share/") +
+                      QString::fromUtf8(kUserFolderName) + QStringLiteral("/DEF.INI"));
+  // An administrator may write anywhere: an installed program is told by its layout first.
+  const bool installed = QFileInfo(sample).isFile();
+  if (!installed && QFileInfo(Q(programFolder)).isWritable()) return places;
+  places.saveFolder = userData;
+  places.perUser = true;
+  places.defIniPlaces.push_back(Join(Join(configHome, kUserFolderName), "DEF.INI"));
+  if (installed) places.defIniPlaces.push_back(sample.toStdString());
+  return places;
+}
+
+FilePlaces UserFilePlaces(const std::string& programFolder) {
+  return FindFilePlaces(
+      programFolder,
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString(),
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
+}
+
+}  // namespace marlu
