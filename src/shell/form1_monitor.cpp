@@ -1,6 +1,7 @@
 // The drawing area's menu entries that look at the simulator from outside: the link monitor and
 // saving the picture.
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -8,6 +9,7 @@
 
 #include "shell/form1.h"
 #include "shell/link_monitor.h"
+#include "shell/monitor_place.h"
 #include "shell/picture_file.h"
 
 namespace marlu {
@@ -29,25 +31,16 @@ void Form1::BuildMonitorEntries() {
 void Form1::Monitor_Open() {
   if (monitor_ == nullptr) {
     monitor_ = new LinkMonitor(traffic_, robot_.table, channelNames_, toolkit_, this);
-    // Beside the window where the screen leaves room for a useful width, else at the screen's
-    // right edge.
+    // Beside the window on its screen, placed here rather than left to a window manager, which
+    // may not be there. The monitor's frame is taken to be like the window's.
     const QRect outer = frameGeometry();
-    QSize size = monitor_->sizeHint();
-    QPoint at(outer.right() + 8, outer.top());
-    if (const QScreen* s = screen()) {
-      constexpr int kUsefulWidth = 640;
-      const QRect room = s->availableGeometry();
-      size = size.boundedTo(room.size());
-      const int beside = room.right() + 1 - at.x();
-      if (beside >= kUsefulWidth) {
-        size.setWidth(std::min(size.width(), beside));
-      } else {
-        at.setX(room.right() + 1 - size.width());
-      }
-      at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
-    }
-    monitor_->resize(size);
-    monitor_->move(at);
+    const QSize frame = outer.size() - size();
+    const QRect room = screen() != nullptr ? screen()->availableGeometry() : outer;
+    const MonitorPlace place =
+        PlaceMonitor(outer, room, frame, monitor_->sizeHint(), monitor_->minimumSizeHint());
+    if (place.window != outer.topLeft()) move(place.window);
+    monitor_->resize(place.monitor.size() - frame);
+    monitor_->move(place.monitor.topLeft());
   }
   monitor_->show();
   monitor_->raise();
@@ -62,7 +55,10 @@ void Form1::SavePicture_Click() {
   }
   // The picture as it is now; the robot may move on while the user picks a name.
   const QImage picture = surface_.Image().copy();
-  if (pictureFolder_.isEmpty()) pictureFolder_ = QString::fromStdString(files_.ProgramFolder());
+  if (pictureFolder_.isEmpty()) {
+    pictureFolder_ = QString::fromStdString(saveFiles_.ProgramFolder());
+    QDir().mkpath(pictureFolder_);
+  }
   const std::string name = DefaultPictureName(files_, pictureFolder_.toStdString());
   auto* dialog = new QFileDialog(this, QString::fromUtf8("画像を保存"),
                                  pictureFolder_ + '/' + QString::fromStdString(name),
