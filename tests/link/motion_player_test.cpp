@@ -158,6 +158,34 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"StepHasNoExponent", {{"+1E1", "00"}, {"+00", "00"}}, 1, -1, {0, 1}, false}),
     testing::CaseName());
 
+// The README's example: arms waved in a loop that the scroll bar's count or 停止 ends, back to the
+// neutral pose.
+TEST_F(MotionPlayerTest, TheExampleLoopEndsOnStopInTheNeutralPose) {
+  const std::string neutral =
+      "@30A80B80C80D80E80F80G80H80I80J80K80L80M80N80O80P80Q80R80S80T80"
+      "U80V80W80X80";
+  const std::string wave = MARLU_SOURCE_DIR "/examples/wave.txt";
+  struct Case {
+    int repeats;
+    int stopAt;  // press 停止 during this motion, counted from 1; 0: never
+    std::size_t motions;
+  };
+  for (const Case& c : {Case{1, 0, 5}, Case{3, 0, 9}, Case{9, 3, 5}, Case{9, 6, 7}}) {
+    SCOPED_TRACE(::testing::Message() << c.repeats << " repeats, stop at " << c.stopAt);
+    lines_.clear();
+    repeats_ = c.repeats;
+    onMotion_ = [&](const Played&) {
+      if (static_cast<int>(lines_.size()) == c.stopAt) player_.StopBtn_Click();
+    };
+    player_.RunBtn_OLEDragDrop(0, {wave});
+    player_.RunBtn_Click(0);
+    ASSERT_EQ(lines_.size(), c.motions);
+    EXPECT_EQ(lines_.front(), neutral);
+    EXPECT_EQ(lines_.back(), neutral);
+    EXPECT_EQ(lines_[1].substr(24, 3), "HC0") << "the arms out";
+  }
+}
+
 TEST_F(MotionPlayerTest, PlaysConvertedLinesWithModeOne) {
   table_.Reverse[1] = -1;
   table_.Trim[1] = 2;
