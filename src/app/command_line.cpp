@@ -51,8 +51,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   parser.setApplicationDescription(QStringLiteral(
       "Simulator of a 24-channel humanoid robot that answers pose command lines on a "
       "serial link.\nWithout a display, a run with --link takes Qt's offscreen platform by "
-      "itself (QT_QPA_PLATFORM or -platform choose another). SIGINT, SIGTERM and SIGHUP end it "
-      "as closing its window does, with status 0."));
+      "itself; the window runs unseen with QT_QPA_PLATFORM=offscreen (or -platform offscreen). "
+      "SIGINT, SIGTERM and SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const QCommandLineOption* option : {&link, &defIni, &log, &record, &help, &version}) {
     parser.addOption(*option);

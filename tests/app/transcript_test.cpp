@@ -69,6 +69,19 @@ TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
             "424 in " + kept + "\\n\n424 out r2" + kept + "\n424 close\n");
 }
 
+TEST(Transcript, NotesAreOneLineEachLikeTheLinkRecords) {
+  testing::ProgramFolder folder;
+  Transcript transcript(900);
+  std::string error;
+  ASSERT_TRUE(transcript.Open(folder.File("run.log"), error)) << error;
+  transcript.Note(1150, "kept in /tmp/\xE8\xA8\x98.txt");
+  transcript.Note(1200, "two\nlines");
+  EXPECT_EQ(folder.Read("run.log"),
+            "250 note kept in /tmp/\\xE8\\xA8\\x98.txt\n"
+            "300 note two\\nlines\n");
+  transcript.Stop();
+}
+
 TEST(Transcript, AFileThatCannotBeWrittenSaysWhy) {
   Transcript transcript(0);
   std::string error;
