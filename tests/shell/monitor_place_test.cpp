@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <QTest>
 #include <vector>
 
 #include "shell/link_monitor.h"
@@ -64,21 +65,26 @@ TEST(PlaceMonitor, BesideTheWindowOnItsScreen) {
   }
 }
 
+// The window where the platform put it: on a desktop without a window manager Qt centres it.
 TEST(PlaceMonitor, TheWindowOpensItWhereThePlaceSays) {
   testing::StartedWindow w;
   ASSERT_TRUE(w.loaded);
   Form1& f = *w.form;
-  f.move(0, 0);
   f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   const QRect outer = f.frameGeometry();
+  const QRect room = f.screen()->availableGeometry();
   f.Monitor_Open();
   LinkMonitor* m = f.Monitor();
   ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
   const MonitorPlace place =
-      PlaceMonitor(outer, f.screen()->availableGeometry(), outer.size() - f.size(), m->sizeHint(),
-                   m->minimumSizeHint());
+      PlaceMonitor(outer, room, outer.size() - f.size(), m->sizeHint(), m->minimumSizeHint());
   EXPECT_EQ(m->frameGeometry().topLeft(), place.monitor.topLeft());
   EXPECT_EQ(f.frameGeometry().topLeft(), place.window);
+  if (room.width() >= outer.width() + kMonitorGap + m->minimumSizeHint().width()) {
+    EXPECT_FALSE(f.frameGeometry().intersects(m->frameGeometry())) << "beside the window";
+  }
   m->close();
 }
 
