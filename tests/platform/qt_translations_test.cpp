@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QTranslator>
 #include <memory>
@@ -62,6 +63,36 @@ TEST_F(JapaneseQt, FileDialogSpeaksJapanese) {
   EXPECT_TRUE(Text(*box, QDialogButtonBox::Save).contains(QString::fromUtf8("保存")))
       << Text(*box, QDialogButtonBox::Save).toStdString();
   EXPECT_TRUE(Text(*box, QDialogButtonBox::Cancel).contains(QString::fromUtf8("キャンセル")));
+}
+
+// The locale the program finds in its environment, as a user's session sets it: this test runs
+// itself again in a process of its own with LANG=ja_JP.UTF-8.
+TEST(QtTranslations, AJapaneseSessionGetsJapaneseDialogs) {
+  if (qEnvironmentVariableIsSet("MARLU_JAPANESE_SESSION")) {
+    QTranslator* translator = InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_NE(translator, nullptr);
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    EXPECT_EQ(Text(box, QDialogButtonBox::Cancel), QString::fromUtf8("キャンセル"));
+    EXPECT_TRUE(Text(box, QDialogButtonBox::Yes).contains(QString::fromUtf8("はい")));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    return;
+  }
+  QProcess self;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+    env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+  env.insert(QStringLiteral("MARLU_JAPANESE_SESSION"), QStringLiteral("1"));
+  self.setProcessEnvironment(env);
+  self.setProcessChannelMode(QProcess::MergedChannels);
+  self.start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--gtest_filter=QtTranslations.AJapaneseSessionGetsJapaneseDialogs")});
+  ASSERT_TRUE(self.waitForFinished(60000));
+  const std::string output = self.readAll().toStdString();
+  EXPECT_EQ(self.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_EQ(self.exitCode(), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST(QtTranslations, ALanguageQtDoesNotSpeakLeavesEnglish) {
