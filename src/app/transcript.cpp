@@ -21,6 +21,12 @@ std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs)
     case LinkEvent::Kind::Closed:
       record += " close";
       break;
+    case LinkEvent::Kind::Overflow:
+      record += " overflow " + std::to_string(event.bytes);
+      break;
+    case LinkEvent::Kind::OpenFailed:
+      record += " open-failed " + VisibleBytes(event.text) + ": " + VisibleBytes(event.reason);
+      break;
   }
   record.push_back('\n');
   return record;
@@ -29,6 +35,8 @@ std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs)
 Transcript::~Transcript() { Stop(); }
 
 bool Transcript::Open(const std::string& path, std::string& error) {
+  path_ = path == "-" ? "the standard output" : path;
+  failed_ = false;
   bool opened = false;
   if (path == "-") {
     opened = file_.open(stdout, QIODevice::WriteOnly);
@@ -49,22 +57,30 @@ void Transcript::Attach(ComLink& link) {
 void Transcript::Stop() {
   if (link_) link_->RemoveListener(listener_);
   link_ = nullptr;
-  if (file_.isOpen()) file_.flush();
+  if (file_.isOpen() && !file_.flush()) Fail();
 }
 
 void Transcript::Note(std::uint32_t ms, std::string_view text) {
-  if (!file_.isOpen()) return;
-  const std::string record = std::to_string(ms - startMs_) + " note " + VisibleBytes(text) + "\n";
-  file_.write(record.data(), static_cast<qint64>(record.size()));
-  file_.flush();
+  Put(std::to_string(ms - startMs_) + " note " + VisibleBytes(text) + "\n");
 }
 
 void Transcript::Write(const LinkEvent& event) {
-  if (!file_.isOpen()) return;
-  const std::string record = TranscriptRecord(event, event.ms - startMs_);
-  file_.write(record.data(), static_cast<qint64>(record.size()));
+  Put(TranscriptRecord(event, event.ms - startMs_));
+}
+
+void Transcript::Put(const std::string& record) {
+  if (!file_.isOpen() || failed_) return;
+  const auto size = static_cast<qint64>(record.size());
   // A reader (or a program that is killed next) sees every record as soon as it happened.
-  file_.flush();
+  if (file_.write(record.data(), size) != size || !file_.flush()) Fail();
+}
+
+void Transcript::Fail() {
+  // Called inside the link's listeners: stop writing, but leave the listener in place.
+  failed_ = true;
+  const std::string why = path_ + ": " + file_.errorString().toStdString();
+  file_.close();
+  if (onFailure) onFailure(why);
 }
 
 }  // namespace marlu

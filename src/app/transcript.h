@@ -7,6 +7,8 @@
 //   <ms> close            the link ended
 //   <ms> note <text>      something the user should know about the run, such as where a
 //                         recording that was never saved has been kept
+//   <ms> overflow <n>     a burst of n bytes piled up between two reads and was thrown away
+//   <ms> open-failed <port>: <reason>   the port could not be opened
 //
 // <ms> counts milliseconds since the program started. Bytes are written as they are, except a
 // backslash (\\), carriage return (\r), line feed (\n) and every other byte outside printable
@@ -14,6 +16,7 @@
 
 #include <QFile>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,13 +42,25 @@ class Transcript {
   void Attach(ComLink& link);
   void Stop();
 
+  // A record that cannot be written (a full disk) stops the transcript; the link goes on.
   void Write(const LinkEvent& event);
   // A note record at toolkit clock `ms`.
   void Note(std::uint32_t ms, std::string_view text);
 
+  // Whether the transcript stopped because a record could not be written.
+  bool Failed() const { return failed_; }
+  // Told at once when that happens, with the path and the system's reason.
+  std::function<void(const std::string& why)> onFailure;
+
  private:
+  // Writes one record and flushes it; a failure stops the transcript.
+  void Put(const std::string& record);
+  void Fail();
+
   std::uint32_t startMs_;
   QFile file_;
+  std::string path_;
+  bool failed_ = false;
   ComLink* link_ = nullptr;
   int listener_ = -1;
 };

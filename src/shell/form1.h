@@ -88,6 +88,9 @@ class Form1 : public QWidget {
   // Told, when the window closes with a recording from the menu that was never saved, where its
   // rows were kept, or why they could not be (`path` then empty).
   std::function<void(const std::string& path, const std::string& error)> onRecovered;
+  // Told why start-up cannot go on, in English ("PATH: reason"), after the message and before the
+  // program ends.
+  std::function<void(const std::string& why)> onStartFailure;
 
   void DrawObj() { motion_.DrawObj(); }
   std::string Motion(std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); }
@@ -160,8 +163,9 @@ class Form1 : public QWidget {
   // the user has saved them from the menu before.
   void RecordToFile(const std::string& path);
   // Writes that file, once; a later call gives the first call's result. False when it could not be
-  // written, with the reason (English, for the command line) in `error`.
-  bool FinishRecordFile(std::string* error = nullptr);
+  // written, with the reason (English, for the command line) in `error`. When nothing was recorded
+  // the file is left as it was, and `note` says so.
+  bool FinishRecordFile(std::string* error = nullptr, std::string* note = nullptr);
   // Keeps the rows of a recording started from the menu and never saved in a new file in the
   // recovery folder; its path, or nothing when there was nothing to keep or it failed (the
   // reason then in `error`).
@@ -224,6 +228,7 @@ class Form1 : public QWidget {
   // The --record file while its recording is still to be written; the result once it was.
   std::optional<std::string> recordFile_;
   std::string recordError_;
+  std::string recordNote_;
   int combo1Index_ = -1;
   std::string defIniPath_;
   std::array<std::string, kChannels + 1> channelNames_{};

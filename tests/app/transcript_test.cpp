@@ -23,6 +23,13 @@ TEST(Transcript, Records) {
   EXPECT_EQ(TranscriptRecord(received, 1520), "1520 in @01\\r\\n\n");
   EXPECT_EQ(TranscriptRecord(replied, 1521), "1521 out a00b00#808080\\r\\n\n");
   EXPECT_EQ(TranscriptRecord(closed, 4294967295u), "4294967295 close\n");
+  LinkEvent overflow{LinkEvent::Kind::Overflow, 0, ""};
+  overflow.bytes = 4096;
+  EXPECT_EQ(TranscriptRecord(overflow, 1700), "1700 overflow 4096\n");
+  LinkEvent failed{LinkEvent::Kind::OpenFailed, 0, "COM3"};
+  failed.reason = "/dev/ttyS2: Permission denied\r";
+  EXPECT_EQ(TranscriptRecord(failed, 12),
+            "12 open-failed COM3: /dev/ttyS2: Permission denied\\r\n");
 }
 
 // A transcript of a link on a scripted port, to a real file.
