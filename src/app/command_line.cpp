@@ -46,6 +46,14 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                                 QStringLiteral("Show this help and end."));
   const QCommandLineOption version(QStringLiteral("version"),
                                    QStringLiteral("Show the version and end."));
+  // Handled before everything else (app/check_command.h); listed here for the help alone.
+  const QCommandLineOption check(
+      QStringLiteral("check"),
+      QStringLiteral("sim-marlu --check [--json] [--repeats N] [--def-ini PATH] [--robot PATH] "
+                     "FILE...: play motion files with no window and report, frame by frame, "
+                     "where the real robot would tip, collide with itself or exceed its servos' "
+                     "speed or range. Exit status 0: nothing found, 1: findings, 2: a file "
+                     "unreadable or an option wrong."));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -54,7 +62,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "itself; the window runs unseen with QT_QPA_PLATFORM=offscreen (or -platform offscreen). "
       "SIGINT, SIGTERM and SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  for (const QCommandLineOption* option : {&link, &defIni, &log, &record, &help, &version}) {
+  for (const QCommandLineOption* option :
+       {&link, &defIni, &log, &record, &check, &help, &version}) {
     parser.addOption(*option);
   }
 
