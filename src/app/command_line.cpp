@@ -42,6 +42,10 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("Record every pose line the robot accepts (from the link or a motion file) "
                      "as a row of a motion file, and write it to FILE when the program ends."),
       QStringLiteral("FILE"));
+  const QCommandLineOption edit(
+      QStringLiteral("edit"),
+      QStringLiteral("Open FILE in the motion editor at start-up (a new file when none is there)."),
+      QStringLiteral("FILE"));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and end."));
   const QCommandLineOption version(QStringLiteral("version"),
@@ -63,7 +67,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "SIGINT, SIGTERM and SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const QCommandLineOption* option :
-       {&link, &defIni, &log, &record, &check, &help, &version}) {
+       {&link, &defIni, &log, &record, &check, &edit, &help, &version}) {
     parser.addOption(*option);
   }
 
@@ -89,7 +93,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                 "\"");
   }
   // One value per option: a second one would silently win.
-  for (const QCommandLineOption* option : {&link, &defIni, &log, &record}) {
+  for (const QCommandLineOption* option : {&link, &defIni, &log, &record, &edit}) {
     const QStringList values = parser.values(*option);
     const std::string name = "--" + option->names().first().toStdString();
     if (values.size() > 1) return fail(name + " is given more than once");
@@ -110,6 +114,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   if (parser.isSet(record)) {
     o.record = QFileInfo(parser.value(record)).absoluteFilePath().toStdString();
   }
+  if (parser.isSet(edit)) o.edit = QFileInfo(parser.value(edit)).absoluteFilePath().toStdString();
   return result;
 }
 

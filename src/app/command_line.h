@@ -17,6 +17,8 @@ struct Options {
   // The motion file that records every accepted pose line, written when the program ends;
   // empty: no recording.
   std::string record;
+  // The motion file to open in the motion editor at start-up; empty: none.
+  std::string edit;
 };
 
 struct CommandLine {

@@ -28,6 +28,8 @@ int RunProgram(QApplication& app) {
 }
 
 void CloseOnSignal(QWidget& window) {
+  // Nobody is there to answer whether to save the editor's changes.
+  if (auto* form = qobject_cast<Form1*>(&window)) form->DiscardEditsOnClose();
   window.close();
   QApplication::closeAllWindows();
 }
@@ -43,6 +45,7 @@ int Program::Run(QApplication& app) {
     return toolkit_.ShutdownRequested() ? 0 : kStartFailed;
   }
   window_->show();
+  if (!options_.edit.empty()) window_->Editor_Open(options_.edit);
   if (window_->Port().IsComOpen()) {
     // The link loop runs inside the event loop, as after a choice in the COM list.
     QTimer::singleShot(0, window_.get(), [this] { window_->Link().RunLink(); });

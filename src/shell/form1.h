@@ -38,6 +38,7 @@ class QScrollBar;
 namespace marlu {
 
 class LinkMonitor;
+class MotionEditor;
 
 // A button that takes files dropped on it.
 class DropButton : public QPushButton {
@@ -138,6 +139,16 @@ class Form1 : public QWidget {
   void SavePicture_Click();
   // The monitor once it has been opened.
   LinkMonitor* Monitor() const { return monitor_; }
+  // The drawing area's entry for the motion editor (F4 too).
+  QAction* EditorAct = nullptr;
+  // Opens the motion editor, or brings it to the front; with a path (UTF-8), on that file, once
+  // unsaved changes have been dealt with.
+  void Editor_Open(const std::string& path = {});
+  // The editor once it has been opened.
+  MotionEditor* Editor() const { return editor_; }
+  // The window closes because the program was told to end (a signal): unsaved edits are not
+  // asked about.
+  void DiscardEditsOnClose() { discardEdits_ = true; }
   // What the link did, kept from start-up on for the monitor.
   LinkTraffic& Traffic() { return traffic_; }
   // DEF.INI's name of each channel, at its channel's index (empty where it has none).
@@ -203,6 +214,9 @@ class Form1 : public QWidget {
   // Whether a mouse event at `pos` falls on the drawing area rather than on the panel.
   bool OnDrawingArea(QPoint pos) const { return childAt(pos) == nullptr; }
   void BuildRecording();
+  void BuildEditorEntry();
+  // Whether closing may go on as far as the editor's unsaved changes go.
+  bool EditorMayClose();
   void ShowRecordState();
   // The recording filled its file; told from the event loop, never from inside Motion.
   void RecordFull();
@@ -233,6 +247,8 @@ class Form1 : public QWidget {
   std::string defIniPath_;
   std::array<std::string, kChannels + 1> channelNames_{};
   LinkMonitor* monitor_ = nullptr;
+  MotionEditor* editor_ = nullptr;
+  bool discardEdits_ = false;
   QPointer<QFileDialog> pictureDialog_;
   QPointer<QFileDialog> recordDialog_;
   // Where the last picture went; the program's folder at first.

@@ -61,6 +61,15 @@ TEST(CommandLine, RecordingFileIsTakenFromWhereTheProgramStarted) {
   EXPECT_EQ(Read({"--record", "a", "--record", "b"}).exitStatus, kUsageError);
 }
 
+TEST(CommandLine, EditedFileIsTakenFromWhereTheProgramStarted) {
+  const std::string here = QDir::currentPath().toStdString();
+  EXPECT_EQ(Read({}).options.edit, "");
+  EXPECT_EQ(Read({"--edit", "bow.txt"}).options.edit, here + "/bow.txt");
+  EXPECT_EQ(Read({"--edit=/tmp/bow.txt"}).options.edit, "/tmp/bow.txt");
+  EXPECT_EQ(Read({"--edit"}).exitStatus, kUsageError);
+  EXPECT_EQ(Read({"--edit", "a", "--edit", "b"}).exitStatus, kUsageError);
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrongAndShowTheUsage) {
   struct Case {
     QStringList args;
