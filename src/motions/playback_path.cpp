@@ -4,13 +4,14 @@
 
 #include "common/numtext.h"
 #include "common/text_lines.h"
+#include "link/motion_player.h"
 #include "robot/motion_control.h"
 
 namespace marlu {
 
 std::vector<PathStep> PlaybackPath(const MotionTable& table, int first, int repeats, int maxSteps) {
   std::vector<PathStep> path;
-  // The player's own rules (its playback loop), with the motions' times added up.
+  // The player's own rule for the next row, with the motions' times added up.
   bool stopFlag = false;
   int row = first;
   repeats = std::max(repeats, 1);
@@ -23,19 +24,7 @@ std::vector<PathStep> PlaybackPath(const MotionTable& table, int first, int repe
     const std::int32_t ms = pose.size() < 6 ? 0 : MotionTimeMsOf(pose);
     path.push_back({row, t, t + ms});
     t += ms;
-    if (current.step == 0) break;
-    if (current.stop != 0 && stopFlag) {
-      row = current.stop;
-    } else {
-      if (current.step < 0) {
-        if (repeats == 1) {
-          stopFlag = true;
-        } else {
-          --repeats;
-        }
-      }
-      row += current.step;
-    }
+    row = NextRow(table, row, repeats, stopFlag);
   }
   return path;
 }

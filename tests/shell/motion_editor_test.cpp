@@ -113,77 +113,82 @@ TEST_P(MotionEditorUndoTest, UndoAndRedoRestoreTheRowsExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, MotionEditorUndoTest,
-    ::testing::Values(
-        EditCase{"OneCell",
-                 [](MotionEditorTest& t) {
-                   EXPECT_TRUE(t.e->Model().setData(t.Cell(2, 5), "3c", Qt::EditRole));
-                 }},
-        EditCase{"FillOfSeveralCells",
-                 [](MotionEditorTest& t) {
-                   t.Select(0, 1, 3, 4);
-                   // Typed into the current cell while four rows of four channels are selected.
-                   QTest::keyClicks(t.e->Table, "7");
-                   QWidget* cell = t.e->Table->indexWidget(t.e->Table->currentIndex());
-                   ASSERT_NE(cell, nullptr) << "typing did not start editing";
-                   QTest::keyClick(cell, Qt::Key_Return);
-                   // The cell's editor hands its value over at the next turn of the event loop.
-                   QCoreApplication::processEvents();
-                   for (int r = 0; r <= 3; ++r) {
-                     for (int n = 0; n < 4; ++n) EXPECT_EQ(t.e->Model().Doc().Row(r).pos[n], 7);
-                   }
-                 }},
-        EditCase{"StepAndStop",
-                 [](MotionEditorTest& t) {
-                   EXPECT_TRUE(t.e->Model().setData(t.Cell(4, MotionTableModel::kStepCol), "-3",
-                                                    Qt::EditRole));
-                   EXPECT_TRUE(t.e->Model().setData(t.Cell(2, MotionTableModel::kStopCol), "4",
-                                                    Qt::EditRole));
-                 }},
-        EditCase{"Paste",
-                 [](MotionEditorTest& t) {
-                   QApplication::clipboard()->setText("10\t20\t30\n40\t50\t60\n");
-                   t.Select(3, 0, 3, 0);
-                   t.e->Paste_Click();
-                   EXPECT_EQ(t.e->Model().Doc().Row(4).time, 0x40);
-                   EXPECT_EQ(t.e->Model().Doc().Row(4).pos[1], 0x60);
-                 }},
-        EditCase{"AddCurrentPose",
-                 [](MotionEditorTest& t) {
-                   t.f.Robot().table.CurrentPos[3] = 0x33;
-                   t.Select(1, 0, 1, 0);
-                   t.e->AddPoseAct->trigger();
-                   EXPECT_EQ(t.e->Model().Doc().Row(2).pos[2], 0x33);
-                   EXPECT_EQ(t.e->Model().Doc().Row(2).time, 0x10);
-                 }},
-        EditCase{"Insert",
-                 [](MotionEditorTest& t) {
-                   t.Select(2, 0, 2, 0);
-                   t.e->InsertAct->trigger();
-                 }},
-        EditCase{"Duplicate",
-                 [](MotionEditorTest& t) {
-                   t.Select(1, 0, 3, 0);
-                   t.e->DuplicateAct->trigger();
-                   EXPECT_EQ(t.e->Model().rowCount(), 9);
-                 }},
-        EditCase{"DeleteRowsApart",
-                 [](MotionEditorTest& t) {
-                   t.Select(1, 0, 1, 0);
-                   t.e->Table->selectionModel()->select(t.Cell(4, 0), QItemSelectionModel::Select);
-                   EXPECT_EQ(t.e->SelectedRows(), (std::vector<int>{1, 4}));
-                   t.e->DeleteAct->trigger();
-                   EXPECT_EQ(t.e->Model().rowCount(), 4);
-                 }},
-        EditCase{"MoveDown",
-                 [](MotionEditorTest& t) {
-                   t.Select(1, 0, 2, 0);
-                   t.e->DownAct->trigger();
-                 }},
-        EditCase{"Mirror",
-                 [](MotionEditorTest& t) {
-                   t.Select(1, 0, 2, 0);
-                   t.e->MirrorAct->trigger();
-                 }}),
+    ::testing::Values(EditCase{"OneCell",
+                               [](MotionEditorTest& t) {
+                                 EXPECT_TRUE(
+                                     t.e->Model().setData(t.Cell(2, 5), "3c", Qt::EditRole));
+                               }},
+                      EditCase{"FillOfSeveralCells",
+                               [](MotionEditorTest& t) {
+                                 t.Select(0, 1, 3, 4);
+                                 // Typed into the current cell while four rows of four channels are
+                                 // selected.
+                                 QTest::keyClicks(t.e->Table, "7");
+                                 QWidget* cell =
+                                     t.e->Table->indexWidget(t.e->Table->currentIndex());
+                                 ASSERT_NE(cell, nullptr) << "typing did not start editing";
+                                 QTest::keyClick(cell, Qt::Key_Return);
+                                 // The cell's editor hands its value over at the next turn of the
+                                 // event loop.
+                                 QCoreApplication::processEvents();
+                                 for (int r = 0; r <= 3; ++r) {
+                                   for (int n = 0; n < 4; ++n)
+                                     EXPECT_EQ(t.e->Model().Doc().Row(r).pos[n], 7);
+                                 }
+                               }},
+                      EditCase{"StepAndStop",
+                               [](MotionEditorTest& t) {
+                                 EXPECT_TRUE(t.e->Model().setData(
+                                     t.Cell(4, MotionTableModel::kStepCol), "-3", Qt::EditRole));
+                                 EXPECT_TRUE(t.e->Model().setData(
+                                     t.Cell(2, MotionTableModel::kStopCol), "4", Qt::EditRole));
+                               }},
+                      EditCase{"Paste",
+                               [](MotionEditorTest& t) {
+                                 QApplication::clipboard()->setText("10\t20\t30\n40\t50\t60\n");
+                                 t.Select(3, 0, 3, 0);
+                                 t.e->Paste_Click();
+                                 EXPECT_EQ(t.e->Model().Doc().Row(4).time, 0x40);
+                                 EXPECT_EQ(t.e->Model().Doc().Row(4).pos[1], 0x60);
+                               }},
+                      EditCase{"AddCurrentPose",
+                               [](MotionEditorTest& t) {
+                                 t.f.Robot().table.CurrentPos[3] = 0x33;
+                                 t.Select(1, 0, 1, 0);
+                                 t.e->AddPoseAct->trigger();
+                                 EXPECT_EQ(t.e->Model().Doc().Row(2).pos[2], 0x33);
+                                 EXPECT_EQ(t.e->Model().Doc().Row(2).time, 0x10);
+                               }},
+                      EditCase{"Insert",
+                               [](MotionEditorTest& t) {
+                                 t.Select(2, 0, 2, 0);
+                                 t.e->InsertAct->trigger();
+                               }},
+                      EditCase{"Duplicate",
+                               [](MotionEditorTest& t) {
+                                 t.Select(1, 0, 3, 0);
+                                 t.e->DuplicateAct->trigger();
+                                 EXPECT_EQ(t.e->Model().rowCount(), 9);
+                               }},
+                      EditCase{"DeleteRowsApart",
+                               [](MotionEditorTest& t) {
+                                 t.Select(1, 0, 1, 0);
+                                 t.e->Table->selectionModel()->select(t.Cell(4, 0),
+                                                                      QItemSelectionModel::Select);
+                                 EXPECT_EQ(t.e->SelectedRows(), (std::vector<int>{1, 4}));
+                                 t.e->DeleteAct->trigger();
+                                 EXPECT_EQ(t.e->Model().rowCount(), 4);
+                               }},
+                      EditCase{"MoveDown",
+                               [](MotionEditorTest& t) {
+                                 t.Select(1, 0, 2, 0);
+                                 t.e->DownAct->trigger();
+                               }},
+                      EditCase{"Mirror",
+                               [](MotionEditorTest& t) {
+                                 t.Select(1, 0, 2, 0);
+                                 t.e->MirrorAct->trigger();
+                               }}),
     testing::CaseName{});
 
 TEST_F(MotionEditorTest, RefusedValuesLeaveTheRowsAndSayWhy) {
@@ -309,6 +314,56 @@ TEST_F(MotionEditorTest, DroppedFileOpens) {
   for (int i = 0; i < 200 && e->Model().rowCount() != 1; ++i) QTest::qWait(5);
   EXPECT_EQ(e->Model().rowCount(), 1);
   EXPECT_TRUE(e->windowTitle().contains("other.txt"));
+}
+
+// A row that turns the spare servo W by 48 units (34 degrees) in 16 ms, then one that swings it
+// back as fast.
+std::string FastSpareServoFile() {
+  std::string fast = UniformPoseLine("01", 0x80);
+  fast.replace(3 * 23 + 1, 2, "B0");
+  return UniformPoseLine("30", 0x80, ",+01!00\r\n") + fast + ",+01!00\r\n" +
+         UniformPoseLine("01", 0x80, ",+00!00\r\n");
+}
+
+TEST_F(MotionEditorTest, ChecksMarkEachRowsMotionAndFollowEdits) {
+  w.folder.Write("fast.txt", FastSpareServoFile());
+  ASSERT_TRUE(e->OpenPath(w.folder.File("fast.txt")));
+  e->Refresh();
+  auto mark = [&](int r) { return Cell(r, MotionTableModel::kCheckCol).data().toString(); };
+  auto tip = [&](int r) {
+    return Cell(r, MotionTableModel::kCheckCol).data(Qt::ToolTipRole).toString();
+  };
+  EXPECT_EQ(mark(0), QString::fromUtf8("✓"));
+  EXPECT_EQ(mark(1), QString::fromUtf8("⚠"));
+  EXPECT_TRUE(tip(1).contains(QString::fromUtf8("速度超過"))) << tip(1).toStdString();
+  EXPECT_TRUE(tip(1).contains("W")) << tip(1).toStdString();
+  EXPECT_EQ(mark(2), QString::fromUtf8("⚠")) << "the way back is as fast";
+  // Slower to get there: row 1 is fine; row 2 still swings back at once.
+  EXPECT_TRUE(e->Model().setData(Cell(1, MotionTableModel::kTimeCol), "FF", Qt::EditRole));
+  EXPECT_EQ(mark(1), QString::fromUtf8("✓")) << tip(1).toStdString();
+  EXPECT_EQ(mark(2), QString::fromUtf8("⚠"));
+  // W stays: nothing to turn back.
+  EXPECT_TRUE(
+      e->Model().setData(Cell(1, MotionTableModel::kFirstChannelCol + 22), "80", Qt::EditRole));
+  EXPECT_EQ(mark(2), QString::fromUtf8("✓"));
+  e->UndoAct->trigger();
+  EXPECT_EQ(mark(2), QString::fromUtf8("⚠"));
+}
+
+TEST_F(MotionEditorTest, PlayIsRefusedWhileAPlaybackRuns) {
+  std::vector<std::string> accepted;
+  f.Motions().onAccepted = [&](const std::string& line) {
+    accepted.push_back(line);
+    // During the playback's first row the user asks the editor to play.
+    if (accepted.size() == 1) {
+      e->PlayRow(3);
+      e->PlayAct->trigger();
+    }
+  };
+  Select(4, 0, 4, 0);
+  e->PlayAct->trigger();
+  EXPECT_EQ(accepted.size(), 2u);
+  EXPECT_TRUE(e->StatusText().contains(QString::fromUtf8("動作中")));
 }
 
 TEST_F(MotionEditorTest, F4AndTheMenuOpenTheEditor) {
