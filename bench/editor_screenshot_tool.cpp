@@ -5,11 +5,12 @@
 //   QT_QPA_PLATFORM=offscreen ./editor_screenshot_tool [FOLDER]      (FOLDER defaults to ".")
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QTableView>
-#include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +40,13 @@ std::string WaveFile() {
   return Row(0x20, {}, ",+01!00") + Row(0x30, {{'R', 0x30}, {'T', 0x80}}, ",+01!00") +
          Row(0x10, {{'R', 0x30}, {'T', 0xB0}}, ",+01!04") +
          Row(0x04, {{'R', 0x30}, {'T', 0x50}}, ",-01!00") + Row(0x30, {}, ",+00!00");
+}
+
+// Lets the window's events run for `ms`.
+void Wait(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 }  // namespace
@@ -72,9 +80,9 @@ int main(int argc, char** argv) {
               QItemSelectionModel::Select);
   e.Refresh();
   e.PlayRow(2);
-  while (w.toolkit.RunTimerEnabled()) QTest::qWait(10);
+  while (w.toolkit.RunTimerEnabled()) bench::Wait(10);
   e.ShowStatus(QString::fromUtf8("行 02 を再生"));
-  QTest::qWait(50);
+  bench::Wait(50);
 
   const QImage editor = e.grab().toImage();
   const QImage window = f.grab().toImage();
