@@ -273,8 +273,22 @@ void MotionEditor::dropEvent(QDropEvent* event) {
 }
 
 bool MotionEditor::eventFilter(QObject* watched, QEvent* event) {
-  // Keys typed into a cell's editor go to the editor, not here.
+  // The table would copy the current cell's shown text itself; a rectangle of values it is.
   if (watched == Table && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
+      Copy_Click();
+      return true;
+    }
+    if (key->matches(QKeySequence::Paste)) {
+      Paste_Click();
+      return true;
+    }
+  }
+  // Enter that confirms a cell's value comes here too, once the cell's editor has passed it on;
+  // only Enter on the table itself tries the row.
+  if (watched == Table && event->type() == QEvent::KeyPress &&
+      Table->indexWidget(Table->currentIndex()) == nullptr) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
         key->modifiers() == Qt::NoModifier) {

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [](MotionEditorTest& t) {
                                  QApplication::clipboard()->setText("10\t20\t30\n40\t50\t60\n");
                                  t.Select(3, 0, 3, 0);
-                                 t.e->Paste_Click();
+                                 QTest::keyClick(t.e->Table, Qt::Key_V, Qt::ControlModifier);
                                  EXPECT_EQ(t.e->Model().Doc().Row(4).time, 0x40);
                                  EXPECT_EQ(t.e->Model().Doc().Row(4).pos[1], 0x60);
                                }},
@@ -215,8 +215,22 @@ TEST_F(MotionEditorTest, RefusedValuesLeaveTheRowsAndSayWhy) {
 
 TEST_F(MotionEditorTest, CopiesARectangleAsTabSeparatedText) {
   Select(1, 0, 2, 2);
-  e->Copy_Click();
+  QTest::keyClick(e->Table, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), QString("10\t81\t81\n10\t82\t82\n"));
+}
+
+TEST_F(MotionEditorTest, EnterTriesTheRowButConfirmingAValueDoesNot) {
+  Select(2, 3, 2, 3);
+  QTest::keyClicks(e->Table, "9");
+  QWidget* cell = e->Table->indexWidget(e->Table->currentIndex());
+  ASSERT_NE(cell, nullptr);
+  QTest::keyClick(cell, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(e->Model().Doc().Row(2).pos[2], 9);
+  EXPECT_FALSE(w.toolkit.RunTimerEnabled()) << "confirming the value played the row";
+  QTest::keyClick(e->Table, Qt::Key_Return);
+  EXPECT_TRUE(w.toolkit.RunTimerEnabled());
+  EXPECT_EQ(ReadHexField(f.Motions().PoseLine, 3 * 3 + 1), 9);
 }
 
 TEST_F(MotionEditorTest, PlayCommandsAreRefusedWhileTheRobotMoves) {
