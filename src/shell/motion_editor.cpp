@@ -147,7 +147,7 @@ void MotionEditor::BuildActions() {
   MirrorAct = add("左右反転", QKeySequence(Qt::CTRL | Qt::Key_M), &MotionEditor::Mirror_Click);
   bar->addSeparator();
   PlayAct = add("再生", QKeySequence(Qt::Key_F5), &MotionEditor::Play_Click);
-  StopAct = add("停止", QKeySequence(Qt::Key_Escape), [this] { host_.stop(); });
+  StopAct = add("停止", QKeySequence(Qt::SHIFT | Qt::Key_F5), [this] { host_.stop(); });
   auto* copy = new QAction(this);
   copy->setShortcut(QKeySequence::Copy);
   copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
