@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "analysis/robot_description.h"
+#include "shell/def_ini.h"
 #include "shell/editor_checks.h"
 #include "shell/form1.h"
 #include "shell/motion_editor.h"
@@ -29,13 +30,21 @@ void Form1::Editor_Open(const std::string& path) {
         [this](const MotionTable& table, int first) { player_.PlayTable(table, first); },
         [this] { player_.StopBtn_Click(); },
         [this] { return toolkit_.RunTimerEnabled() || player_.Playing(); },
+        places_.saveFolder,
     };
     editor_ = new MotionEditor(std::move(host), this);
     editor_->move(frameGeometry().topLeft() + QPoint(40, 40));
-    // The robot description beside the program, if there is a readable one; else the defaults.
+    // The robot description beside the DEF.INI that start-up read, as --check finds it; a
+    // missing or bad one leaves the defaults.
+    std::string defIni = defIniPath_;
+    for (auto place = places_.defIniPlaces.begin();
+         defIni.empty() && place != places_.defIniPlaces.end(); ++place) {
+      if (files_.Exists(*place)) defIni = *place;
+    }
+    if (defIni.empty()) defIni = files_.InProgramFolder(kDefIniName);
     RobotDescription description;
     DescriptionError error;
-    if (ReadRobotDescription(files_.InProgramFolder(kRobotDescriptionName), description, error) ==
+    if (ReadRobotDescription(RobotDescriptionBeside(defIni), description, error) ==
         DescriptionRead::Failed) {
       description = RobotDescription{};
     }

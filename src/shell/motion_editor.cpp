@@ -218,9 +218,10 @@ bool MotionEditor::Save() {
 }
 
 void MotionEditor::SaveAs_Click() {
+  const std::string start = path_.empty() ? host_.saveFolder : path_;
   const QString path = askPath ? askPath(true)
                                : QFileDialog::getSaveFileName(
-                                     this, Q("名前を付けて保存"), QString::fromStdString(path_),
+                                     this, Q("名前を付けて保存"), QString::fromStdString(start),
                                      Q("モーションファイル (*.txt);;すべてのファイル (*)"));
   if (!path.isEmpty()) SaveTo(path.toStdString());
 }

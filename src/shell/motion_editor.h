@@ -39,6 +39,8 @@ struct MotionEditorHost {
   std::function<void()> stop;
   // A motion (from the link or a file) or a playback runs: the editor does not move the robot.
   std::function<bool()> busy;
+  // Where a new file is saved unless the user chooses another folder.
+  std::string saveFolder;
 };
 
 // The posture checks' findings for the motion that reaches a row; empty when none.
