@@ -23,9 +23,9 @@
 #include "platform/qt_surface.h"
 #include "platform/qt_toolkit.h"
 #include "render/sys3d.h"
+#include "render/view_controls.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
-#include "shell/view_controls.h"
 
 namespace marlu {
 namespace {

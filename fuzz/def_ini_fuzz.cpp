@@ -11,7 +11,7 @@
 #include "fuzz_check.h"
 #include "platform/qt_text_files.h"
 #include "robot/channel_table.h"
-#include "shell/def_ini.h"
+#include "robot/def_ini.h"
 
 namespace {
 

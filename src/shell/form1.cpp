@@ -26,10 +26,10 @@
 #include "endpoints/endpoint_device.h"
 #include "platform/qt_drop.h"
 #include "platform/qt_utf8.h"
+#include "render/view_controls.h"
 #include "shell/link_monitor.h"
 #include "shell/motion_editor.h"
 #include "shell/panel_controls.h"
-#include "shell/view_controls.h"
 
 namespace marlu {
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "link/com_link.h"
+#include "link/link_traffic.h"
 #include "link/motion_player.h"
 #include "link/motion_recorder.h"
 #include "link/robot_com2.h"
@@ -24,7 +25,6 @@
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
 #include "shell/file_places.h"
-#include "shell/link_traffic.h"
 #include "shell/view_mouse.h"
 
 class QAction;

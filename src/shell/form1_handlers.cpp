@@ -9,9 +9,9 @@
 #include "common/numtext.h"
 #include "link/pose_file.h"
 #include "platform/qt_utf8.h"
-#include "shell/def_ini.h"
+#include "render/view_controls.h"
+#include "robot/def_ini.h"
 #include "shell/form1.h"
-#include "shell/view_controls.h"
 
 namespace marlu {
 

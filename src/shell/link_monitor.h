@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "common/toolkit.h"
+#include "link/link_traffic.h"
 #include "shell/channel_model.h"
-#include "shell/link_traffic.h"
 #include "shell/traffic_model.h"
 
 class QLabel;

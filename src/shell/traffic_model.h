@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "shell/link_traffic.h"
+#include "link/link_traffic.h"
 
 namespace marlu {
 

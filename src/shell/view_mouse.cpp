@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/view_controls.h"
+#include "render/view_controls.h"
 
 namespace marlu {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/engine_fixture.h"
-#include "shell/view_controls.h"
+#include "render/view_controls.h"
 #include "support/case_names.h"
 
 namespace marlu::testing {

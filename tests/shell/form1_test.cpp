@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "common/numtext.h"
-#include "shell/view_controls.h"
+#include "render/view_controls.h"
 #include "support/program_folder.h"
 
 namespace marlu {

@@ -1,6 +1,6 @@
 // The monitor's record keeping: the fixed rings, the records made from link events, the texts they
 // are shown with, and the list model fed from them in batches.
-#include "shell/link_traffic.h"
+#include "link/link_traffic.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "render/view_controls.h"
 #include "shell/form1.h"
-#include "shell/view_controls.h"
 #include "support/program_folder.h"
 
 namespace marlu {

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "render/view_controls.h"
 #include "shell/form1.h"
-#include "shell/view_controls.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 

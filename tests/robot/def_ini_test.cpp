@@ -1,4 +1,4 @@
-#include "shell/def_ini.h"
+#include "robot/def_ini.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/view_controls.h"
+#include "render/view_controls.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/def_ini.h"
+#include "robot/def_ini.h"
 
 #include "common/numtext.h"
 #include "common/text_lines.h"

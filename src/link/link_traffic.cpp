@@ -1,4 +1,4 @@
-#include "shell/link_traffic.h"
+#include "link/link_traffic.h"
 
 #include <algorithm>
 
