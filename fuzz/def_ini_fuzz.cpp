@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_decoding.h"
 #include "common/text_lines.h"
 #include "fuzz_check.h"
-#include "platform/qt_text_files.h"
 #include "robot/channel_table.h"
 #include "robot/def_ini.h"
 

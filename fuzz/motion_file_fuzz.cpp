@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_decoding.h"
 #include "common/text_lines.h"
 #include "fuzz_check.h"
 #include "fuzz_table.h"
 #include "link/motion_file.h"
-#include "platform/qt_text_files.h"
 #include "robot/channel_table.h"
 
 namespace {

@@ -5,43 +5,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
-#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 
+#include "common/text_decoding.h"
 #include "platform/qt_utf8.h"
 
 namespace marlu {
-namespace {
-
-QByteArray Bytes(std::string_view text) {
-  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-}  // namespace
-
-std::string DecodeTextBytes(std::string_view bytes) {
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  // decode() is lazy: the text has to be taken for the check to run.
-  const QString checked = utf8.decode(Bytes(bytes));
-  if (!utf8.hasError()) return std::string(bytes);
-
-  // Files written on Japanese Windows are in its ANSI code page. ICU's Shift_JIS is CP932 (NEC and
-  // IBM extensions, 0x5C as backslash); a Qt without ICU falls back to the system code page, which
-  // is CP932 on exactly those systems.
-  QStringDecoder sjis("Shift_JIS", QStringDecoder::Flag::Stateless);
-  QString text;
-  if (sjis.isValid()) {
-    text = sjis.decode(Bytes(bytes));
-  } else {
-    QStringDecoder system(QStringDecoder::System, QStringDecoder::Flag::Stateless);
-    text = system.decode(Bytes(bytes));
-  }
-  return text.toStdString();
-}
 
 QtTextFiles::QtTextFiles(std::string programFolder) : folder_(std::move(programFolder)) {
   while (folder_.size() > 1 && (folder_.back() == '/' || folder_.back() == '\\')) {

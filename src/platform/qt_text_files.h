@@ -34,9 +34,4 @@ class QtTextFiles : public TextFiles {
 // is made and removed again); empty when it can.
 std::string ReplaceableFailure(const std::string& path);
 
-// Bytes of a text file as UTF-8: kept as they are when they are valid UTF-8 (a leading byte-order
-// mark dropped), otherwise decoded as Shift-JIS (CP932). Invalid bytes become replacement
-// characters.
-std::string DecodeTextBytes(std::string_view bytes);
-
 }  // namespace marlu

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <string>
 
+#include "common/text_decoding.h"
 #include "support/case_names.h"
 
 namespace marlu {
@@ -88,6 +90,30 @@ TEST_F(QtTextFilesTest, ShiftJisReadsAsWindowsCodePage) {
   WriteBytes("cp932.txt", "\x81\x60\x87\x40\x5C");
   EXPECT_EQ(files_.ReadText(Path("cp932.txt")),
             std::optional<std::string>("\xEF\xBD\x9E\xE2\x91\xA0\\"));
+}
+
+TEST(TextDecoding, EveryWindowsCharacterReadsAsQtReadsIt) {
+  // The program once read Shift-JIS through Qt (ICU's table). Every double-byte character the
+  // code page maps still gives the same text.
+  QStringDecoder qt("Shift_JIS", QStringDecoder::Flag::Stateless);
+  if (!qt.isValid()) GTEST_SKIP() << "this Qt has no Shift-JIS table";
+  int mapped = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead >= 0xA0 && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::optional<char32_t> c =
+          Cp932DoubleByte(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      if (!c) continue;
+      ++mapped;
+      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const QString expected = qt.decode(QByteArrayView(bytes, 2));
+      ASSERT_EQ(expected, QString(QChar(static_cast<char16_t>(*c))))
+          << std::hex << "at 0x" << lead << trail;
+    }
+  }
+  // JIS X 0208, the NEC and IBM rows and the user-defined area.
+  EXPECT_GT(mapped, 7000);
 }
 
 TEST_F(QtTextFilesTest, InvalidBytesKeepTheReadableText) {

@@ -1,0 +1,17 @@
+// CP932's double bytes through Windows' own code page table, whatever the system's code page is.
+#include <windows.h>
+
+#include "common/text_decoding.h"
+
+namespace marlu {
+
+std::optional<char32_t> Cp932DoubleByte(unsigned char lead, unsigned char trail) {
+  const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  wchar_t out[2] = {};
+  // Unmapped pairs fail instead of becoming the code page's default character.
+  const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, in, 2, out, 2);
+  if (n != 1) return std::nullopt;
+  return static_cast<char32_t>(out[0]);
+}
+
+}  // namespace marlu
