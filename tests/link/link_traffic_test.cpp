@@ -1,39 +1,19 @@
-// The monitor's record keeping: the fixed rings, the records made from link events, the texts they
-// are shown with, and the list model fed from them in batches.
+// The monitor's record keeping: the fixed rings, the records made from link events and the texts
+// they are shown with.
 #include "link/link_traffic.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
-#include <QSignalSpy>
 #include <string>
 
-#include "shell/traffic_model.h"
+#include "support/link_events.h"
 
 namespace marlu {
 namespace {
 
-LinkEvent Event(LinkEvent::Kind kind, std::uint32_t ms, std::string_view text = {}) {
-  LinkEvent e;
-  e.kind = kind;
-  e.ms = ms;
-  e.text = text;
-  return e;
-}
-
-LinkEvent Received(std::uint32_t ms, std::string_view text, LineFate fate,
-                   std::int32_t motionMs = 0) {
-  LinkEvent e = Event(LinkEvent::Kind::Received, ms, text);
-  e.fate = fate;
-  e.motionMs = motionMs;
-  return e;
-}
-
-LinkEvent Replied(std::uint32_t ms, std::string_view text, bool busy) {
-  LinkEvent e = Event(LinkEvent::Kind::Replied, ms, text);
-  e.busy = busy;
-  return e;
-}
+using testing::Event;
+using testing::Received;
+using testing::Replied;
 
 TEST(RecordRing, KeepsTheNewestInOrderAcrossTheWrap) {
   RecordRing ring(3, 16);
@@ -111,75 +91,6 @@ TEST(LinkTraffic, WaitingRecordsStayBoundedAndKeepTheNewest) {
   EXPECT_EQ(t.Waiting().At(0).ms, 777u);
   EXPECT_EQ(t.Waiting().At(LinkTraffic::kCapacity - 1).ms, n - 1);
   EXPECT_EQ(t.Count(), n);
-}
-
-// Feeds `count` records with times from `first` on and hands them to the model.
-TrafficModel::Batch Feed(LinkTraffic& t, TrafficModel& m, std::uint32_t first,
-                         std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) t.Record(Received(first + i, "\n", LineFate::Query));
-  return m.Take(t.Waiting());
-}
-
-TEST(TrafficModel, BatchesAppendAndTheOldestDropAtTheBound) {
-  LinkTraffic t;
-  TrafficModel m;
-  QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-  QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
-  QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
-  QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
-  const int cap = static_cast<int>(LinkTraffic::kCapacity);
-
-  struct Step {
-    std::uint32_t count;
-    int dropped, added;
-    bool reset;
-    int rows;
-  } steps[] = {
-      {0, 0, 0, false, 0},                                // nothing new: no signal at all
-      {1500, 0, 1500, false, 1500},                       // appended
-      {700, 200, 700, false, cap},                        // the 200 oldest make room
-      {1, 1, 1, false, cap},                              // one in, one out
-      {LinkTraffic::kCapacity + 5, cap, cap, true, cap},  // more than the list holds: replaced
-  };
-  std::uint32_t next = 0;
-  int removals = 0, insertions = 0, resets = 0;
-  for (const Step& s : steps) {
-    const TrafficModel::Batch b = Feed(t, m, next, s.count);
-    next += s.count;
-    EXPECT_EQ(b.dropped, s.dropped) << s.count;
-    EXPECT_EQ(b.added, s.added) << s.count;
-    EXPECT_EQ(b.reset, s.reset) << s.count;
-    ASSERT_EQ(m.rowCount(), s.rows) << s.count;
-    EXPECT_EQ(t.Waiting().Size(), 0u);
-    // The newest record is last, and the rows run in order.
-    if (s.rows > 0) {
-      EXPECT_EQ(m.Record(s.rows - 1).ms, next - 1);
-      EXPECT_EQ(m.Record(0).ms, next - static_cast<std::uint32_t>(s.rows));
-    }
-    removals += s.dropped > 0 && !s.reset;
-    insertions += s.added > 0 && !s.reset;
-    resets += s.reset;
-  }
-  EXPECT_EQ(removed.count(), removals);
-  EXPECT_EQ(inserted.count(), insertions);
-  EXPECT_EQ(reset.count(), resets);
-  const QModelIndex last = m.index(cap - 1, TrafficModel::kTime);
-  EXPECT_EQ(m.data(last, Qt::DisplayRole).toString(), QString::number(next - 1));
-  m.Clear();
-  EXPECT_EQ(m.rowCount(), 0);
-}
-
-TEST(TrafficModel, RowsTextIsTheSelectedRecordsInListOrder) {
-  LinkTraffic t;
-  TrafficModel m;
-  t.Record(Event(LinkEvent::Kind::Opened, 100, "COM3"));
-  t.Record(Received(110, "\n", LineFate::Query));
-  t.Record(Replied(111, "A80#808080\r\n", false));
-  m.Take(t.Waiting());
-  EXPECT_EQ(m.RowsText({2, 0, 2, 7}).toStdString(),
-            "0\t開始\t\tCOM3\n"
-            "11\t送信\t\tA80#808080\\r\\n\n");
-  EXPECT_EQ(m.RowsText({}), QString());
 }
 
 }  // namespace

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/numtext.h"
-#include "platform/qt_text_files.h"
 #include "support/case_names.h"
 #include "support/fake_toolkit.h"
+#include "support/folder_files.h"
 
 namespace marlu {
 namespace {
@@ -52,14 +50,14 @@ struct Played {
 void PrintTo(const Played& p, std::ostream* os) { *os << p.file << ":" << p.row; }
 
 // Reads nothing from one path, as a file that exists but is locked or unreadable would.
-class UnreadableFiles : public QtTextFiles {
+class UnreadableFiles : public testing::FolderFiles {
  public:
   UnreadableFiles(std::string folder, std::string unreadable)
-      : QtTextFiles(std::move(folder)), unreadable_(std::move(unreadable)) {}
+      : testing::FolderFiles(std::move(folder)), unreadable_(std::move(unreadable)) {}
   std::optional<std::string> ReadText(const std::string& path,
                                       std::size_t maxBytes = kAnySize) const override {
     if (path == unreadable_) return std::nullopt;
-    return QtTextFiles::ReadText(path, maxBytes);
+    return testing::FolderFiles::ReadText(path, maxBytes);
   }
 
  private:
@@ -68,16 +66,14 @@ class UnreadableFiles : public QtTextFiles {
 
 class MotionPlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void SetUp() override { ASSERT_TRUE(dir_.Valid()); }
 
-  std::string Folder() const { return dir_.path().toStdString(); }
+  std::string Folder() const { return dir_.Utf8(); }
 
   std::string Write(const std::string& name, const std::string& text) {
-    std::string path = files_.InProgramFolder(name);
-    QFile out(QString::fromStdString(path));
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text.data(), static_cast<qint64>(text.size()));
-    return path;
+    dir_.Write(name, text);
+    EXPECT_EQ(dir_.Read(name), text);
+    return files_.InProgramFolder(name);
   }
 
   // Motion stand-in: records the row (motion time) and file tag (channel 1) of every line and
@@ -97,9 +93,9 @@ class MotionPlayerTest : public ::testing::Test {
     return rows;
   }
 
-  QTemporaryDir dir_;
+  testing::TempFolder dir_;
   testing::FakeToolkit toolkit_;
-  QtTextFiles files_{Folder()};
+  testing::FolderFiles files_{Folder()};
   ChannelTable table_;
   int repeats_ = 1;
   std::vector<std::string> lines_;

@@ -2,20 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/numtext.h"
 #include "link/motion_file.h"
-#include "platform/qt_text_files.h"
 #include "support/case_names.h"
 #include "support/fake_toolkit.h"
+#include "support/folder_files.h"
 
 namespace marlu {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kSaveFailedMessage = "ファイルが保存できませんでした。";
 
@@ -52,24 +53,25 @@ ChannelTable TableAt(int v) {
 
 class PoseFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void SetUp() override { ASSERT_TRUE(dir_.Valid()); }
 
-  std::string Folder() const { return dir_.path().toStdString(); }
+  std::string Folder() const { return dir_.Utf8(); }
 
-  std::optional<std::string> Bytes(const std::string& name) const {
-    QFile in(QString::fromStdString(Folder() + "/" + name));
-    if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
-    return in.readAll().toStdString();
+  std::optional<std::string> Bytes(const std::string& name) const { return dir_.Read(name); }
+
+  // Every name in the folder, hidden ones included, in order.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_.Path())) {
+      names.push_back(testing::Utf8FromPath(e.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
-  QStringList Entries() const {
-    return QDir(dir_.path())
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  }
-
-  QTemporaryDir dir_;
+  testing::TempFolder dir_;
   testing::FakeToolkit toolkit_;
-  QtTextFiles files_{Folder()};
+  testing::FolderFiles files_{Folder()};
 };
 
 TEST(PoseFileLine, AllAt128WithDirectionsAndTrims) {
@@ -118,7 +120,7 @@ TEST_F(PoseFileTest, SavingAgainReplaces) {
   ASSERT_TRUE(SavePose(toolkit_, files_, other, "p"));
   EXPECT_EQ(Bytes("p.txt"), PoseFileLine(other) + "\r\n");
   EXPECT_NE(PoseFileLine(other), AllAt128());
-  EXPECT_EQ(Entries(), QStringList{"p.txt"});
+  EXPECT_EQ(Entries(), std::vector<std::string>{"p.txt"});
 }
 
 TEST_F(PoseFileTest, EmptyNameSavesDotTxt) {
@@ -128,12 +130,16 @@ TEST_F(PoseFileTest, EmptyNameSavesDotTxt) {
 }
 
 TEST_F(PoseFileTest, NamesThatAreFineElsewhere) {
-  for (const char* name :
-       {"..", "a b", " lead", "trail ", "x.", "COM10", "console", "nul2", "@#!"}) {
+  // Each one saves as a file of its own, on Windows too.
+  const std::vector<std::string> names = {"..",    "a b",     " lead", "trail ", "x.",
+                                          "COM10", "console", "nul2",  "@#!"};
+  for (const std::string& name : names) {
     EXPECT_TRUE(IsPoseFileName(name)) << name;
+    EXPECT_TRUE(SavePose(toolkit_, files_, TableAt(128), name)) << name;
+    EXPECT_EQ(Bytes(name + ".txt"), AllAt128() + "\r\n") << name;
   }
-  ASSERT_TRUE(SavePose(toolkit_, files_, TableAt(128), ".."));
-  EXPECT_EQ(Bytes("...txt"), AllAt128() + "\r\n");
+  EXPECT_EQ(Entries().size(), names.size());
+  EXPECT_TRUE(toolkit_.messages.empty());
 }
 
 struct RefusedName {
@@ -149,7 +155,7 @@ TEST_P(PoseFileNameTest, RefusedNameShowsMessageAndWritesNothing) {
   EXPECT_FALSE(IsPoseFileName(GetParam().file));
   EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), GetParam().file));
   ExpectSaveFailed(toolkit_.messages, GetParam().why);
-  EXPECT_TRUE(Entries().isEmpty()) << Entries().join(",").toStdString();
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,35 +180,35 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 TEST_F(PoseFileTest, FolderInTheWayShowsMessageAndLeavesNoFile) {
-  ASSERT_TRUE(QDir(dir_.path()).mkdir("p.txt"));
+  ASSERT_TRUE(fs::create_directory(dir_.Path() / "p.txt"));
   EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), "p"));
   ExpectSaveFailed(toolkit_.messages, "「" + Folder() + "」");
-  EXPECT_TRUE(QFileInfo(dir_.path() + "/p.txt").isDir());
-  EXPECT_EQ(Entries(), QStringList{"p.txt"});
+  EXPECT_TRUE(fs::is_directory(dir_.Path() / "p.txt"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"p.txt"});
 }
 
 TEST_F(PoseFileTest, NameTooLongForTheSystemShowsMessage) {
   EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), std::string(300, 'a')));
   ExpectSaveFailed(toolkit_.messages, "「" + Folder() + "」");
-  EXPECT_TRUE(Entries().isEmpty());
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
 TEST_F(PoseFileTest, MissingFolderShowsMessage) {
-  QtTextFiles nowhere(Folder() + "/missing");
+  testing::FolderFiles nowhere(Folder() + "/missing");
   EXPECT_FALSE(SavePose(toolkit_, nowhere, TableAt(128), "p"));
   ExpectSaveFailed(toolkit_.messages, "「" + Folder() + "/missing」");
-  EXPECT_TRUE(Entries().isEmpty());
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
 TEST_F(PoseFileTest, AFolderNobodyCanWriteShowsMessage) {
   // The program's folder is a path below a regular file: nobody, not even an administrator, can
   // create a file there.
   ASSERT_TRUE(SavePose(toolkit_, files_, TableAt(128), "p"));
-  QtTextFiles below(Folder() + "/p.txt");
+  testing::FolderFiles below(Folder() + "/p.txt");
   EXPECT_FALSE(SavePose(toolkit_, below, TableAt(0x3C), "p"));
   ExpectSaveFailed(toolkit_.messages, "「" + Folder() + "/p.txt」");
   EXPECT_EQ(Bytes("p.txt"), AllAt128() + "\r\n");
-  EXPECT_EQ(Entries(), QStringList{"p.txt"});
+  EXPECT_EQ(Entries(), std::vector<std::string>{"p.txt"});
 }
 
 }  // namespace

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <array>
 
-#include "platform/qt_text_files.h"
 #include "support/fake_toolkit.h"
+#include "support/folder_files.h"
 
 namespace marlu {
 namespace {
@@ -148,15 +146,16 @@ TEST(ParseDefIni, BytesThatAreNotTextNeverCrash) {
 
 class ReadDefIniTest : public ::testing::Test {
  protected:
-  QTemporaryDir dir;
-  QtTextFiles files{dir.path().toStdString()};
+  void SetUp() override { ASSERT_TRUE(dir.Valid()); }
+
+  testing::TempFolder dir;
+  testing::FolderFiles files{dir.Utf8()};
   testing::FakeToolkit toolkit;
   ChannelTable table;
 
   void Write(const std::string& bytes) {
-    QFile f(dir.filePath("DEF.INI"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    dir.Write("DEF.INI", bytes);
+    ASSERT_EQ(dir.Read("DEF.INI"), bytes);
   }
 };
 
