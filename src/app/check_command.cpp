@@ -7,7 +7,7 @@
 #include "analysis/motion_check.h"
 #include "analysis/robot_description.h"
 #include "platform/qt_text_files.h"
-#include "shell/def_ini.h"
+#include "robot/def_ini.h"
 
 namespace marlu {
 namespace {

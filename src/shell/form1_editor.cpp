@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "analysis/robot_description.h"
-#include "shell/def_ini.h"
+#include "robot/def_ini.h"
 #include "shell/editor_checks.h"
 #include "shell/form1.h"
 #include "shell/motion_editor.h"
