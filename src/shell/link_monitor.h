@@ -46,6 +46,8 @@ class LinkMonitor : public QWidget {
   // motion's clock (the frames' own durations) does not count, so a look there would lengthen the
   // motion; in the wait it is part of the frame. Returns whether it looked.
   bool LookFromFrame();
+  // When the last look was, on the toolkit's clock.
+  std::uint32_t LookedMs() const { return lookedMs_; }
   // Empties the list and drops what waits.
   void Clear();
   // The selected records as text on the clipboard.

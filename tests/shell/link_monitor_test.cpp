@@ -221,15 +221,20 @@ TEST_F(LinkMonitorTest, WhileTheRobotMovesItLooksFromTheFramesOnly) {
   LinkMonitor& m = OpenMonitor();
   f.Engine().Pacer().SetIntervalMs(50);
   QString before;
+  std::uint32_t lookedBefore = 0;
   std::vector<QString> seen;
   int betweenFrames = 0;
   w.toolkit.beforeEvents = [&] {
     if (!w.toolkit.RunTimerEnabled()) return;
     before = ChannelCell(m, 0, ChannelModel::kCurrent);
+    lookedBefore = m.LookedMs();
     if (seen.empty() || seen.back() != before) seen.push_back(before);
   };
   w.toolkit.afterEvents = [&] {
-    if (w.toolkit.RunTimerEnabled() && ChannelCell(m, 0, ChannelModel::kCurrent) != before) {
+    // A frame that overran its display slot had no wait to look from; only then may the timer
+    // look between frames, two of its periods after the last look.
+    if (w.toolkit.RunTimerEnabled() && ChannelCell(m, 0, ChannelModel::kCurrent) != before &&
+        m.LookedMs() - lookedBefore < 2 * LinkMonitor::kRefreshMs) {
       ++betweenFrames;
     }
   };
