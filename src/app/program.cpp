@@ -79,7 +79,12 @@ bool Program::Start() {
       Print(stdout, "link: " + std::string(event.text) + "\n");
     });
   }
-  if (!options_.log.empty()) transcript_.Attach(link);
+  if (!options_.log.empty()) {
+    transcript_.Attach(link);
+    window_->Review().AddListener([this](std::uint32_t clockMs, const PoseReview::Note& note) {
+      transcript_.WriteFinding(clockMs, note.kind, note.text);
+    });
+  }
 
   if (!options_.defIni.empty()) window_->SetDefIni(options_.defIni);
   if (!options_.record.empty()) {

@@ -26,6 +26,16 @@ std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs)
   return record;
 }
 
+std::string FindingRecord(std::string_view kind, std::string_view text,
+                          std::uint32_t sinceStartMs) {
+  std::string record = std::to_string(sinceStartMs) + " finding ";
+  record += kind;
+  record.push_back(' ');
+  for (char c : text) record.push_back(c == '\n' || c == '\r' ? ' ' : c);
+  record.push_back('\n');
+  return record;
+}
+
 Transcript::~Transcript() { Stop(); }
 
 bool Transcript::Open(const std::string& path, std::string& error) {
@@ -61,7 +71,16 @@ void Transcript::Note(std::uint32_t ms, std::string_view text) {
 
 void Transcript::Write(const LinkEvent& event) {
   if (!file_.isOpen()) return;
-  const std::string record = TranscriptRecord(event, event.ms - startMs_);
+  WriteRecord(TranscriptRecord(event, event.ms - startMs_));
+}
+
+void Transcript::WriteFinding(std::uint32_t clockMs, std::string_view kind, std::string_view text) {
+  // Only while the link's events are recorded, so a finding never stands without its line.
+  if (!file_.isOpen() || link_ == nullptr) return;
+  WriteRecord(FindingRecord(kind, text, clockMs - startMs_));
+}
+
+void Transcript::WriteRecord(const std::string& record) {
   file_.write(record.data(), static_cast<qint64>(record.size()));
   // A reader (or a program that is killed next) sees every record as soon as it happened.
   file_.flush();

@@ -7,6 +7,10 @@
 //   <ms> close            the link ended
 //   <ms> note <text>      something the user should know about the run, such as where a
 //                         recording that was never saved has been kept
+//   <ms> finding <kind> <text>
+//                         what the posture checks found in the motion of the pose line received
+//                         last: kind is balance, support, collision, speed or range; the text is
+//                         the monitor's, UTF-8
 //
 // <ms> counts milliseconds since the program started. Bytes are written as they are, except a
 // backslash (\\), carriage return (\r), line feed (\n) and every other byte outside printable
@@ -23,6 +27,9 @@ namespace marlu {
 
 // The record of one link event, its line feed included.
 std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs);
+// The record of one finding, its line feed included. Line breaks in the text become blanks, so the
+// record stays one line.
+std::string FindingRecord(std::string_view kind, std::string_view text, std::uint32_t sinceStartMs);
 
 class Transcript {
  public:
@@ -42,8 +49,12 @@ class Transcript {
   void Write(const LinkEvent& event);
   // A note record at toolkit clock `ms`.
   void Note(std::uint32_t ms, std::string_view text);
+  // `clockMs` is the toolkit clock when it was found.
+  void WriteFinding(std::uint32_t clockMs, std::string_view kind, std::string_view text);
 
  private:
+  void WriteRecord(const std::string& record);
+
   std::uint32_t startMs_;
   QFile file_;
   ComLink* link_ = nullptr;

@@ -25,6 +25,12 @@ TEST(Transcript, Records) {
   EXPECT_EQ(TranscriptRecord(closed, 4294967295u), "4294967295 close\n");
 }
 
+TEST(Transcript, FindingRecordsStayOneLineAndKeepTheirText) {
+  EXPECT_EQ(FindingRecord("collision", "干渉：右上腕×腰（深さ 113）", 1610),
+            "1610 finding collision 干渉：右上腕×腰（深さ 113）\n");
+  EXPECT_EQ(FindingRecord("speed", "a\r\nb", 0), "0 finding speed a  b\n");
+}
+
 // A transcript of a link on a scripted port, to a real file.
 TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
   testing::FakeToolkit toolkit;
