@@ -48,9 +48,9 @@ struct Shots {
   QImage overlay;
 };
 
-// The arm into the waist (channel 7 at 0xD8), the other arm forward and the -x knee bent a little.
+// The +x arm swung into the waist and torso (channel 7 at 0xD8), the other arm forward.
 constexpr int kCollide[kChannels] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0xD8, 0x80,
-                                     0x80, 0x80, 0x80, 0x98, 0x68, 0x80, 0x80, 0x80,
+                                     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
                                      0x80, 0x50, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
 void Peer(LinkedWindow& lw, Shots& shots) {
@@ -85,9 +85,9 @@ void Peer(LinkedWindow& lw, Shots& shots) {
   OnGui(&lw.f, [&] {
     lw.f.PostureAct->setChecked(true);
     // From above the front and a little to the side, nearer, so the floor shows.
-    lw.f.Engine().ViewTilt = 295;
-    lw.f.Engine().ViewTurn = 25;
-    lw.f.Engine().Zoom = 0.36f;
+    lw.f.Engine().ViewTilt = 245;
+    lw.f.Engine().ViewTurn = 30;
+    lw.f.Engine().Zoom = 0.4f;
     lw.f.DrawObj();
     shots.overlay = lw.f.grab().toImage();
   });

@@ -21,14 +21,17 @@ FigureColor VerdictColor(Verdict verdict) {
   return {255, 0, 0};
 }
 
-// Half the width of the overlay's strokes and the longest piece of one, in world units. Pieces
-// keep each one's depth close to what it passes, so the robot's own faces cover it only where they
-// stand in front of it.
-constexpr double kHalfStroke = 3;
-constexpr double kPieceLength = 40;
-// The outline stands this far off the floor, so the soles' bottom faces do not cover it.
+// The overlay's strokes, in world units: lines this far apart across this width, in pieces no
+// longer than this. Pieces keep each one's depth close to what it passes, so the robot's own faces
+// cover it only where they stand in front of it.
+constexpr double kStrokeSpacing = 2.5;
+constexpr int kStrokeLines = 3;
+constexpr double kPieceLength = 120;
+// The outline runs this far outside the support polygon, around the soles rather than under their
+// edges, and this far above the floor.
+constexpr double kOutset = 10;
 constexpr double kLift = 1;
-constexpr double kMarkRadius = 30;
+constexpr double kMarkRadius = 50;
 
 struct Vec {
   double x = 0, y = 0, z = 0;
@@ -64,8 +67,8 @@ void AddStroke(Sys3D& sys, Vec a, Vec b, Vec n) {
   if (!(length > 0)) return;
   const Vec side = Unit(Cross(along, n));
   const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPieceLength)));
-  for (double offset : {-kHalfStroke, 0.0, kHalfStroke}) {
-    const Vec shift = side * offset;
+  for (int line = 0; line < kStrokeLines; ++line) {
+    const Vec shift = side * ((line - (kStrokeLines - 1) / 2.0) * kStrokeSpacing);
     for (int i = 0; i < pieces; ++i) {
       AddLine(sys, a + along * (double(i) / pieces) + shift,
               a + along * (double(i + 1) / pieces) + shift);
@@ -83,11 +86,30 @@ void DrawBalance(Sys3D& sys, const Balance& b) {
   const std::size_t n = poly.size();
   // A polygon is closed; a segment (the pose rests on an edge) is one stroke.
   const std::size_t edges = n >= 3 ? n : (n == 2 ? 1 : 0);
+  Vec centre;
+  for (const Point3D& p : poly) centre = centre + FromPoint(p) * (1.0 / static_cast<double>(n));
   for (std::size_t i = 0; i < edges; ++i) {
-    AddStroke(sys, FromPoint(poly[i]) + lift, FromPoint(poly[(i + 1) % n]) + lift, down);
+    const Vec a = FromPoint(poly[i]);
+    const Vec b = FromPoint(poly[(i + 1) % n]);
+    // Each edge moved outwards in the floor's plane and lengthened by as much at both ends, so
+    // that neighbouring edges meet at the corners.
+    const Vec along = Unit(b - a);
+    Vec out = Unit(Cross(along, down));
+    if (n >= 3) {
+      const Vec mid = (a + b) * 0.5;
+      const Vec toCentre = centre - mid;
+      if (out.x * toCentre.x + out.y * toCentre.y + out.z * toCentre.z > 0) out = out * -1;
+    }
+    const Vec shift = out * kOutset + lift;
+    AddStroke(sys, a - along * kOutset + shift, b + along * kOutset + shift, down);
+    // A segment is outlined on both sides.
+    if (n == 2) {
+      AddStroke(sys, a - along * kOutset - out * kOutset + lift,
+                b + along * kOutset - out * kOutset + lift, down);
+    }
   }
-  // The centre of mass's projection: a cross in a diamond on the floor, and the plumb line from
-  // the centre of mass down to it.
+  // The centre of mass's projection: a cross on the floor, and the plumb line from the centre of
+  // mass down to it.
   const Vec at = FromPoint(b.centreOnFloor) + lift;
   Vec u = Cross(down, Vec{1, 0, 0});
   if (Length(u) < 0.5) u = Cross(down, Vec{0, 1, 0});
@@ -95,9 +117,6 @@ void DrawBalance(Sys3D& sys, const Balance& b) {
   const Vec v = Unit(Cross(down, u));
   AddStroke(sys, at - u * kMarkRadius, at + u * kMarkRadius, down);
   AddStroke(sys, at - v * kMarkRadius, at + v * kMarkRadius, down);
-  const Vec ring[4] = {at + u * kMarkRadius, at + v * kMarkRadius, at - u * kMarkRadius,
-                       at - v * kMarkRadius};
-  for (int i = 0; i < 4; ++i) AddStroke(sys, ring[i], ring[(i + 1) % 4], down);
   AddLine(sys, FromPoint(b.centreOfMass), at);
 }
 

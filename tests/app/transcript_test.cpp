@@ -26,8 +26,8 @@ TEST(Transcript, Records) {
 }
 
 TEST(Transcript, FindingRecordsStayOneLineAndKeepTheirText) {
-  EXPECT_EQ(FindingRecord("collision", "干渉：右上腕×腰（深さ 113）", 1610),
-            "1610 finding collision 干渉：右上腕×腰（深さ 113）\n");
+  EXPECT_EQ(FindingRecord("collision", "干渉：腰×左上腕（深さ 142）", 1610),
+            "1610 finding collision 干渉：腰×左上腕（深さ 142）\n");
   EXPECT_EQ(FindingRecord("speed", "a\r\nb", 0), "0 finding speed a  b\n");
 }
 

@@ -124,6 +124,36 @@ TEST_F(PostureCheckTest, OverlayPaintsTheCollidingArmRedAndOffLeavesNoTrace) {
   EXPECT_EQ(RedPixels(standing), 0);
 }
 
+// A robot.toml beside DEF.INI that cannot be used is named with its line and column; the window
+// starts all the same and checks with the defaults. A good one is taken.
+TEST(PostureCheckStart, RobotDescriptionBesideDefIni) {
+  struct Case {
+    const char* toml;
+    const char* message;  // empty: none
+    double warningMargin;
+  } cases[] = {
+      {"[balance]\nwarning_margin = 35\n", "", 35},
+      {"[balance]\nwarning_margin = 35\nno_such_key = 1\n", "robot.toml:3:1", 20},
+      {"[balance\n", "robot.toml:1:", 20},
+  };
+  for (const Case& c : cases) {
+    testing::ProgramFolder folder;
+    folder.Write("DEF.INI", testing::SampleDefIni());
+    folder.Write("robot.toml", c.toml);
+    testing::RecordingToolkit toolkit;
+    Form1 f(toolkit, folder.Path());
+    ASSERT_TRUE(f.Form_Load()) << c.toml;
+    ASSERT_NE(f.Posture(), nullptr);
+    EXPECT_EQ(f.Posture()->Description().warningMargin, c.warningMargin) << c.toml;
+    if (*c.message == '\0') {
+      EXPECT_TRUE(toolkit.messages.empty()) << c.toml;
+      continue;
+    }
+    ASSERT_EQ(toolkit.messages.size(), 1u) << c.toml;
+    EXPECT_NE(toolkit.messages[0].find(c.message), std::string::npos) << toolkit.messages[0];
+  }
+}
+
 // The controlling program on a real pseudo-terminal sends a pose line whose motion drives the arm
 // into the waist: the monitor lists what the checks found after the line's reply, in colour.
 TEST_F(PostureCheckTest, MonitorShowsTheFindingsOfAPoseLine) {
