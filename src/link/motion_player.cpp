@@ -11,6 +11,27 @@ constexpr const char* kNoFileMessage = "ボタンにモーションファイル�
 
 }  // namespace
 
+int NextRow(const MotionTable& table, int row, int& repeats, bool& stopFlag) {
+  if (row < 0 || row >= kMotionRows) return -1;
+  const MotionRow& current = table[static_cast<std::size_t>(row)];
+  if (current.pose.empty() || current.step == 0) return -1;
+  // Wider than a row number needs, so row + step cannot overflow.
+  int next = 0;
+  if (current.stop != 0 && stopFlag) {
+    next = current.stop;
+  } else {
+    if (current.step < 0) {
+      if (repeats == 1) {
+        stopFlag = true;
+      } else {
+        --repeats;
+      }
+    }
+    next = row + current.step;
+  }
+  return next >= 0 && next < kMotionRows ? next : -1;
+}
+
 MotionPlayer::MotionPlayer(ToolkitServices& toolkit, const TextFiles& files,
                            const ChannelTable& table, MotionEntry motion, RepeatCount repeatCount)
     : toolkit_(toolkit),
@@ -59,7 +80,7 @@ void MotionPlayer::StopBtn_Click() { stopFlag_ = true; }
 
 void MotionPlayer::Play(const MotionTable& table) {
   stopFlag_ = false;
-  int row = 0;  // wider than a row number needs, so row + step cannot overflow
+  int row = 0;
   // The scroll bar gives 1 to 9; anything below 1 would count down without end.
   int repeats = std::max(repeatCount_(), 1);
   while (row >= 0 && row < kMotionRows) {
@@ -69,19 +90,7 @@ void MotionPlayer::Play(const MotionTable& table) {
     motion_(line, 1);
     // Closing the window must end even a loop that has no stop exit.
     if (toolkit_.ShutdownRequested()) return;
-    if (current.step == 0) return;
-    if (current.stop != 0 && stopFlag_) {
-      row = current.stop;
-    } else {
-      if (current.step < 0) {
-        if (repeats == 1) {
-          stopFlag_ = true;
-        } else {
-          --repeats;
-        }
-      }
-      row += current.step;
-    }
+    row = NextRow(table, row, repeats, stopFlag_);
   }
 }
 

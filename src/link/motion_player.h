@@ -15,6 +15,12 @@
 
 namespace marlu {
 
+// Where a playback goes once row `row` of `table` has been played: the next row, or -1 when the
+// playback ends there. `repeats` (the loops still to run) and `stopFlag` (a stop was requested)
+// carry over from row to row; a backward step counts `repeats` down and raises `stopFlag` when it
+// runs out.
+int NextRow(const MotionTable& table, int row, int& repeats, bool& stopFlag);
+
 class MotionPlayer {
  public:
   // The window's Motion: takes a pose line and a mode; with mode 1 it returns once no motion runs.

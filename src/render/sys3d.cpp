@@ -48,9 +48,17 @@ void Sys3D::SetPlacement(float x, float y, float z, std::string_view rot) {
 }
 
 void Sys3D::ReadTurns() const {
-  turns_.clear();
   turnsText_ = PlaceRot;
-  std::string_view text = PlaceRot;
+  ReadPlacementTurns(PlaceRot, turns_);
+}
+
+Point3D Sys3D::PlacePoint(Point3D p) const {
+  if (PlaceRot != turnsText_) ReadTurns();
+  return ApplyPlacement(turns_, PlaceX, PlaceY, PlaceZ, p);
+}
+
+void ReadPlacementTurns(std::string_view text, std::vector<PlacementTurn>& turns) {
+  turns.clear();
   while (!text.empty()) {
     const std::size_t cut = text.find(':');
     const std::string_view part = text.substr(0, cut);
@@ -63,16 +71,16 @@ void Sys3D::ReadTurns() const {
     const char axis = part[0];
     if (axis != 'X' && axis != 'Y' && axis != 'Z') continue;
     const double a = static_cast<double>(angle) * kRadians;
-    turns_.push_back(Turn{axis, std::cos(a), std::sin(a)});
+    turns.push_back(PlacementTurn{axis, std::cos(a), std::sin(a)});
   }
 }
 
-Point3D Sys3D::PlacePoint(Point3D p) const {
-  if (PlaceRot != turnsText_) ReadTurns();
+Point3D ApplyPlacement(const std::vector<PlacementTurn>& turns, float px, float py, float pz,
+                       Point3D p) {
   float x = p.X;
   float y = p.Y;
   float z = p.Z;
-  for (const Turn& t : turns_) {
+  for (const PlacementTurn& t : turns) {
     // The letter names the pair of coordinates that turn, the first towards the second.
     switch (t.axis) {
       case 'X': {
@@ -95,8 +103,7 @@ Point3D Sys3D::PlacePoint(Point3D p) const {
       }
     }
   }
-  return Point3D{Single(double{x} + PlaceX), Single(double{y} + PlaceY),
-                 Single(double{z} + PlaceZ)};
+  return Point3D{Single(double{x} + px), Single(double{y} + py), Single(double{z} + pz)};
 }
 
 void Sys3D::AngleTrig::Update(float degrees) {

@@ -13,6 +13,7 @@
 #include "render/draw_surface.h"
 #include "render/frame_pacer.h"
 #include "render/geometry.h"
+#include "render/placement.h"
 
 namespace marlu {
 
@@ -87,11 +88,7 @@ class Sys3D {
   // Tilt, then turn: world or direction to view coordinates, each step stored as singles.
   Point3D ToView(Point3D p) const;
   // A rotation text read once per SetPlacement: each turn's letter and cosine and sine.
-  struct Turn {
-    char axis;
-    double c;
-    double s;
-  };
+  using Turn = PlacementTurn;
 
   // Cosine and sine of a view angle, recomputed only when the angle changes.
   struct AngleTrig {

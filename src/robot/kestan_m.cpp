@@ -89,6 +89,13 @@ constexpr Step kFigure[] = {
     Box(-20, -70, -60, -60, 70, -280),
 };
 
+constexpr int CountBoxes() {
+  int n = 0;
+  for (const Step& s : kFigure) n += s.op == Op::kBox ? 1 : 0;
+  return n;
+}
+static_assert(CountBoxes() == kFigureBoxes, "every box of the figure has a number and a name");
+
 // The shortest text that reads back as exactly the same single.
 void AppendAngle(std::string& out, float angle) {
   char buf[32];
@@ -121,17 +128,23 @@ int KestanM::AngleSign(int channel) {
 }
 
 void KestanM::BuildRobot(Sys3D& sys, float x, float y, float z) {
+  Sys3DFigureSink sink(sys);
+  BuildRobot(sink, x, y, z);
+}
+
+void KestanM::BuildRobot(FigureSink& sys, float x, float y, float z) {
   for (int n = 1; n <= kChannels; ++n) {
     auto diff = static_cast<std::int16_t>(table.CurrentPos[n] - table.NeutralPos[n]);
     JointAngle[n] = static_cast<float>(AngleSign(n) * diff * kDegreesPerUnit);
   }
   std::string chain;
   std::string next;
+  int box = 0;
   for (const Step& s : kFigure) {
     switch (s.op) {
       case Op::kColor:
-        sys.SetColor(static_cast<std::int16_t>(s.a), static_cast<std::int16_t>(s.b),
-                     static_cast<std::int16_t>(s.c));
+        sys.SetColor(FigureColor{static_cast<std::int16_t>(s.a), static_cast<std::int16_t>(s.b),
+                                 static_cast<std::int16_t>(s.c)});
         break;
       case Op::kRoot:
         chain.clear();
@@ -153,7 +166,7 @@ void KestanM::BuildRobot(Sys3D& sys, float x, float y, float z) {
         sys.SetPlacement(JointPoint.X, JointPoint.Y, JointPoint.Z, chain);
         break;
       case Op::kBox:
-        sys.AddBox(s.a, s.b, s.c, s.d, s.e, s.f);
+        sys.AddBox(box++, s.a, s.b, s.c, s.d, s.e, s.f);
         break;
     }
   }

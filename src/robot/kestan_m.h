@@ -7,6 +7,7 @@
 #include "render/geometry.h"
 #include "render/sys3d.h"
 #include "robot/channel_table.h"
+#include "robot/figure.h"
 
 namespace marlu {
 
@@ -20,6 +21,9 @@ class KestanM {
   // Emits the figure (22 boxes on a chain of joints) for the current positions, with the waist at
   // the base point.
   void BuildRobot(Sys3D& sys, float x, float y, float z);
+  // The same figure handed to `sink`, each box with its index (0 to 21, draw order). BuildRobot
+  // is this with a sink that draws through the engine.
+  void BuildRobot(FigureSink& sink, float x, float y, float z);
 
   // The sign of a channel's joint angle: the figure's joints turn against the servo on some
   // channels.

@@ -1,0 +1,24 @@
+#include <algorithm>
+
+#include "analysis/collision.h"
+
+namespace marlu {
+
+bool BoundsTouch(const BoxCorners& a, const BoxCorners& b, double gap) {
+  auto lo = [](const BoxCorners& c, float Point3D::*axis) {
+    float v = c[0].*axis;
+    for (const Point3D& p : c) v = std::min(v, p.*axis);
+    return double{v};
+  };
+  auto hi = [](const BoxCorners& c, float Point3D::*axis) {
+    float v = c[0].*axis;
+    for (const Point3D& p : c) v = std::max(v, p.*axis);
+    return double{v};
+  };
+  for (float Point3D::*axis : {&Point3D::X, &Point3D::Y, &Point3D::Z}) {
+    if (lo(a, axis) > hi(b, axis) + gap || lo(b, axis) > hi(a, axis) + gap) return false;
+  }
+  return true;
+}
+
+}  // namespace marlu

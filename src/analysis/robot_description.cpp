@@ -1,0 +1,213 @@
+#include "analysis/robot_description.h"
+
+#include <toml++/toml.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace marlu {
+namespace {
+
+// What a rejected node says: its position in the file and the reason.
+struct Rejection {
+  toml::source_position at;
+  std::string message;
+};
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A number of at least `min` (or above it, when `above`).
+double Number(const toml::node& node, std::string_view key, double min, bool above) {
+  if (!node.is_number()) throw Rejection{node.source().begin, Quoted(key) + " is not a number"};
+  const double v = *node.value<double>();
+  if (v < min || (above && v == min)) {
+    std::ostringstream s;
+    s << Quoted(key) << " must be " << (above ? "more than " : "at least ") << min;
+    throw Rejection{node.source().begin, s.str()};
+  }
+  return v;
+}
+
+double Any(const toml::node& node, std::string_view key) {
+  if (!node.is_number()) throw Rejection{node.source().begin, Quoted(key) + " is not a number"};
+  return *node.value<double>();
+}
+
+const toml::table& Table(const toml::node& node, std::string_view key) {
+  const toml::table* t = node.as_table();
+  if (!t) throw Rejection{node.source().begin, Quoted(key) + " is not a table"};
+  return *t;
+}
+
+[[noreturn]] void Unknown(const toml::key& key, std::string_view where) {
+  throw Rejection{key.source().begin, "unknown key " + Quoted(key.str()) +
+                                          (where.empty() ? "" : " in [") + std::string(where) +
+                                          (where.empty() ? "" : "]")};
+}
+
+int BoxOf(const toml::node& node, std::string_view name) {
+  std::optional<int> box = FigureBoxIndex(name);
+  if (!box) throw Rejection{node.source().begin, "unknown box name " + Quoted(name)};
+  return *box;
+}
+
+void ReadBalance(const toml::table& t, RobotDescription& d) {
+  for (auto&& [key, node] : t) {
+    if (key == "warning_margin") {
+      d.warningMargin = Number(node, key.str(), 0, false);
+    } else if (key == "floor_tolerance") {
+      d.floorTolerance = Number(node, key.str(), 0, false);
+    } else {
+      Unknown(key, "balance");
+    }
+  }
+}
+
+void ReadCollision(const toml::table& t, RobotDescription& d) {
+  for (auto&& [key, node] : t) {
+    if (key == "tolerance") {
+      d.collisionTolerance = Number(node, key.str(), 0, false);
+    } else if (key == "allowed") {
+      const toml::array* pairs = node.as_array();
+      if (!pairs) throw Rejection{node.source().begin, "\"allowed\" is not a list of pairs"};
+      for (const toml::node& pair : *pairs) {
+        const toml::array* two = pair.as_array();
+        if (!two || two->size() != 2 || !(*two)[0].is_string() || !(*two)[1].is_string()) {
+          throw Rejection{pair.source().begin, "a pair is two box names: [\"左上腕\", \"胴\"]"};
+        }
+        const int a = BoxOf((*two)[0], *(*two)[0].value<std::string>());
+        const int b = BoxOf((*two)[1], *(*two)[1].value<std::string>());
+        if (a == b) throw Rejection{pair.source().begin, "a pair names two different boxes"};
+        d.allowedPairs.emplace_back(std::min(a, b), std::max(a, b));
+      }
+    } else {
+      Unknown(key, "collision");
+    }
+  }
+}
+
+void ReadServo(const toml::table& t, RobotDescription& d) {
+  for (auto&& [key, node] : t) {
+    if (key == "seconds_per_60deg") {
+      d.secondsPer60Deg = Number(node, key.str(), 0, true);
+    } else {
+      Unknown(key, "servo");
+    }
+  }
+}
+
+void ReadChannels(const toml::table& t, RobotDescription& d) {
+  for (auto&& [key, node] : t) {
+    const std::string_view k = key.str();
+    int n = 0;
+    auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), n);
+    if (ec != std::errc() || end != k.data() + k.size() || n < 1 || n > kChannels) {
+      throw Rejection{key.source().begin, "channel " + Quoted(k) + " is not 1 to 24"};
+    }
+    const std::string where = "channel." + std::string(k);
+    std::optional<AngleLimit> limit;
+    for (auto&& [field, value] : Table(node, where)) {
+      if (field == "seconds_per_60deg") {
+        d.channelSecondsPer60Deg[static_cast<std::size_t>(n)] = Number(value, field.str(), 0, true);
+      } else if (field == "min_deg") {
+        if (!limit) limit = AngleLimit{};
+        limit->minDeg = Any(value, field.str());
+      } else if (field == "max_deg") {
+        if (!limit) limit = AngleLimit{};
+        limit->maxDeg = Any(value, field.str());
+      } else {
+        Unknown(field, where);
+      }
+    }
+    if (limit && limit->minDeg > limit->maxDeg) {
+      throw Rejection{node.source().begin, where + ": min_deg is above max_deg"};
+    }
+    if (limit) d.limit[static_cast<std::size_t>(n)] = limit;
+  }
+}
+
+void ReadMass(const toml::table& t, RobotDescription& d) {
+  for (auto&& [key, node] : t) {
+    std::optional<int> box = FigureBoxIndex(key.str());
+    if (!box) throw Rejection{key.source().begin, "unknown box name " + Quoted(key.str())};
+    d.mass[static_cast<std::size_t>(*box)] = Number(node, key.str(), 0, false);
+  }
+}
+
+}  // namespace
+
+double RobotDescription::RatedDegPerS(int channel) const {
+  double seconds = secondsPer60Deg;
+  if (channel >= 1 && channel <= kChannels) {
+    seconds = channelSecondsPer60Deg[static_cast<std::size_t>(channel)].value_or(seconds);
+  }
+  return 60.0 / seconds;
+}
+
+std::string DescriptionError::Text() const {
+  return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+}
+
+std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
+                                                      const std::string& fileName,
+                                                      DescriptionError& error) {
+  error = DescriptionError{fileName, 0, 0, {}};
+  try {
+    const toml::table root = toml::parse(text, fileName);
+    RobotDescription d;
+    for (auto&& [key, node] : root) {
+      if (key == "balance") {
+        ReadBalance(Table(node, key.str()), d);
+      } else if (key == "collision") {
+        ReadCollision(Table(node, key.str()), d);
+      } else if (key == "servo") {
+        ReadServo(Table(node, key.str()), d);
+      } else if (key == "channel") {
+        ReadChannels(Table(node, key.str()), d);
+      } else if (key == "mass") {
+        ReadMass(Table(node, key.str()), d);
+      } else {
+        Unknown(key, "");
+      }
+    }
+    return d;
+  } catch (const toml::parse_error& e) {
+    error.line = static_cast<int>(e.source().begin.line);
+    error.column = static_cast<int>(e.source().begin.column);
+    error.message = std::string(e.description());
+  } catch (const Rejection& r) {
+    error.line = static_cast<int>(r.at.line);
+    error.column = static_cast<int>(r.at.column);
+    error.message = r.message;
+  }
+  return std::nullopt;
+}
+
+DescriptionRead ReadRobotDescription(const std::string& path, RobotDescription& description,
+                                     DescriptionError& error) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::u8path(path);
+  if (!std::filesystem::exists(file, ec)) return DescriptionRead::Missing;
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  if (in.is_open()) bytes.assign(std::istreambuf_iterator<char>(in), {});
+  if (!in.is_open() || in.bad()) {
+    error = DescriptionError{path, 0, 0, "cannot be read"};
+    return DescriptionRead::Failed;
+  }
+  std::optional<RobotDescription> read = ParseRobotDescription(bytes, path, error);
+  if (!read) return DescriptionRead::Failed;
+  description = std::move(*read);
+  return DescriptionRead::Read;
+}
+
+std::string RobotDescriptionBeside(const std::string& defIniPath) {
+  const std::filesystem::path folder = std::filesystem::u8path(defIniPath).parent_path();
+  const std::u8string joined = (folder / std::string(kRobotDescriptionName)).u8string();
+  return std::string(joined.begin(), joined.end());
+}
+
+}  // namespace marlu

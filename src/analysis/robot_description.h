@@ -1,0 +1,77 @@
+#pragma once
+// The robot description: what the posture checks assume about the real robot (masses, servo
+// speed and limits, margins, allowed contacts). Optional: without a file every value below holds.
+// The sample data/robot.toml documents every key.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "robot/channel_table.h"
+#include "robot/figure.h"
+
+namespace marlu {
+
+// The file's name beside DEF.INI.
+inline constexpr std::string_view kRobotDescriptionName = "robot.toml";
+
+struct AngleLimit {
+  double minDeg = -180;  // degrees from home
+  double maxDeg = 180;
+};
+
+// Every default lives in these initialisers.
+struct RobotDescription {
+  // Per box, a mass in any one unit; nothing: proportional to the box's volume (one unit per
+  // 1,000,000 cubic units, so the waist weighs about 6.7).
+  std::array<std::optional<double>, kFigureBoxes> mass{};
+  // Rated speed of a servo: seconds per 60 degrees, for every channel unless set per channel.
+  double secondsPer60Deg = 0.14;
+  std::array<std::optional<double>, kChannels + 1> channelSecondsPer60Deg{};
+  // Per channel, the angles it may reach, in degrees from home; nothing: the servo's own range.
+  std::array<std::optional<AngleLimit>, kChannels + 1> limit{};
+  // Balance: a margin below this many units is marginal; below 0 the robot tips.
+  double warningMargin = 20;
+  // Corners within this many units of the floor touch it.
+  double floorTolerance = 2;
+  // Collision: pairs penetrating deeper than this many units collide.
+  double collisionTolerance = 2;
+  // Pairs that never count as colliding, besides those touching in the home pose; each pair
+  // with the lower index first.
+  std::vector<std::pair<int, int>> allowedPairs;
+
+  // Degrees per second of `channel`'s rated speed.
+  double RatedDegPerS(int channel) const;
+};
+
+// Where a description was rejected: the file, line and column (from 1) and what is wrong.
+struct DescriptionError {
+  std::string file;
+  int line = 0;
+  int column = 0;
+  std::string message;
+  // "FILE:LINE:COLUMN: MESSAGE"
+  std::string Text() const;
+};
+
+// The description in `text`; nothing, with `error` set, on a syntax error, an unknown key or box
+// name, a channel outside 1 to 24 or a value out of range (a negative mass, say). `fileName` only
+// names the file in the error.
+std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
+                                                      const std::string& fileName,
+                                                      DescriptionError& error);
+
+enum class DescriptionRead { Missing, Read, Failed };
+// Reads the file at `path` (UTF-8) into `description`. Missing: no such file, `description`
+// keeps the defaults. Failed: unreadable or rejected, `error` says why and `description` keeps
+// the defaults.
+DescriptionRead ReadRobotDescription(const std::string& path, RobotDescription& description,
+                                     DescriptionError& error);
+
+// The path of robot.toml in the folder of `defIniPath`.
+std::string RobotDescriptionBeside(const std::string& defIniPath);
+
+}  // namespace marlu
