@@ -163,15 +163,23 @@ Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes) {
   std::vector<V2> w;
   w.reserve(kCorners + 1);
   w.push_back(V2{0, 0, -1});
+  // Corners level with v that span an area with it make a face square to the down direction:
+  // the common case of a sole flat on the floor, taken as it is.
+  std::vector<V2> level;
   for (int i = 0; i < kCorners; ++i) {
     if (i == lowest) continue;
     const V3 r = p[i] - v;
-    const double h = std::max(Dot(r, down) * -1, kLevel);
+    const double h = -Dot(r, down);
     const V2 q{Dot(r, u1), Dot(r, u2), i};
     if (q.x == 0 && q.y == 0) continue;
-    w.push_back(V2{q.x / h, q.y / h, i});
+    if (h <= kLevel) level.push_back(q);
+    w.push_back(V2{q.x / std::max(h, kLevel), q.y / std::max(h, kLevel), i});
   }
-  const std::vector<V2> hull = Hull(w);
+  bool flat = false;
+  for (std::size_t i = 1; i < level.size() && !flat; ++i) {
+    flat = std::abs(level[0].x * level[i].y - level[0].y * level[i].x) > 1;
+  }
+  const std::vector<V2> hull = flat ? std::vector<V2>{} : Hull(w);
   // Each hull edge away from the origin is a face through v; its gradient g solves g·a = g·b = 1.
   double bestG2 = INFINITY;
   V2 g{0, 0};
