@@ -1,6 +1,7 @@
 // Self-collision through FCL, the collision library of robot motion planners. Every use of it is
 // in this file.
 #include <fcl/geometry/shape/box.h>
+#include <fcl/math/bv/OBB.h>
 #include <fcl/narrowphase/collision.h>
 
 #include <array>
@@ -45,9 +46,13 @@ Eigen::Vector3d V(Point3D p) { return {p.X, p.Y, p.Z}; }
 struct Solid {
   fcl::Boxd shape{1, 1, 1};
   fcl::Transform3d pose = fcl::Transform3d::Identity();
+  // The same box shrunk on every side by tolerance / (2 sqrt 3): along any direction that takes
+  // at most the tolerance off two boxes' overlap, so boxes deeper in than the tolerance still
+  // overlap shrunk.
+  fcl::OBBd inner;
 };
 
-Solid SolidOf(const BoxCorners& c) {
+Solid SolidOf(const BoxCorners& c, double shrink) {
   const Eigen::Vector3d a = V(c[0]);
   Eigen::Vector3d ex = V(c[1]) - a;
   Eigen::Vector3d ey = V(c[3]) - a;
@@ -67,6 +72,10 @@ Solid SolidOf(const BoxCorners& c) {
   }
   s.pose.linear() = r;
   s.pose.translation() = (a + V(c[6])) / 2;
+  s.inner.axis = r;
+  s.inner.To = s.pose.translation();
+  s.inner.extent = (s.shape.side / 2).array() - shrink;
+  s.inner.extent = s.inner.extent.cwiseMax(0.0);
   return s;
 }
 
@@ -80,7 +89,7 @@ void FindCollisions(const FigureBoxes& boxes, const std::vector<std::pair<int, i
   for (int i = 0; i < kFigureBoxes; ++i) bounds[i] = BoundsOf(boxes[i]);
   std::array<std::optional<Solid>, kFigureBoxes> solids;
   auto solid = [&](int i) -> const Solid& {
-    if (!solids[i]) solids[i] = SolidOf(boxes[i]);
+    if (!solids[i]) solids[i] = SolidOf(boxes[i], tolerance / (2 * std::sqrt(3.0)));
     return *solids[i];
   };
   const fcl::CollisionRequestd request(8, true);
@@ -88,6 +97,9 @@ void FindCollisions(const FigureBoxes& boxes, const std::vector<std::pair<int, i
     if (!BoundsOverlap(bounds[a], bounds[b], tolerance)) continue;
     const Solid& sa = solid(a);
     const Solid& sb = solid(b);
+    // FCL's own separating-axis test of the boxes' frames turns most near misses away before the
+    // full contact query.
+    if (!sa.inner.overlap(sb.inner)) continue;
     fcl::CollisionResultd result;
     fcl::collide(&sa.shape, sa.pose, &sb.shape, sb.pose, request, result);
     double depth = 0;

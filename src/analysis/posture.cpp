@@ -41,8 +41,53 @@ struct V2 {
 };
 double Cross2(V2 o, V2 a, V2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
+// Leaves out the points strictly inside the octagon of the extreme points, which cannot be on
+// the hull; most of the figure's corners go here.
+void DropInner(std::vector<V2>& p) {
+  if (p.size() < 16) return;
+  std::array<std::size_t, 8> ext{};
+  auto key = [](const V2& v, int k) {
+    switch (k) {
+      case 0:
+        return v.x;
+      case 1:
+        return v.x + v.y;
+      case 2:
+        return v.y;
+      case 3:
+        return v.y - v.x;
+      case 4:
+        return -v.x;
+      case 5:
+        return -v.x - v.y;
+      case 6:
+        return -v.y;
+      default:
+        return v.x - v.y;
+    }
+  };
+  for (std::size_t i = 1; i < p.size(); ++i) {
+    for (int k = 0; k < 8; ++k) {
+      if (key(p[i], k) > key(p[ext[k]], k)) ext[k] = i;
+    }
+  }
+  std::array<V2, 8> oct;
+  for (int k = 0; k < 8; ++k) oct[k] = p[ext[k]];
+  auto inside = [&](const V2& v) {
+    for (int k = 0; k < 8; ++k) {
+      const V2& a = oct[k];
+      const V2& b = oct[(k + 1) % 8];
+      if (a.x == b.x && a.y == b.y) continue;
+      if (Cross2(a, b, v) <= 0) return false;
+    }
+    return true;
+  };
+  p.erase(std::remove_if(p.begin(), p.end(), inside), p.end());
+}
+
 // Counter-clockwise hull (Andrew's monotone chain); collinear points are dropped.
 std::vector<V2> Hull(std::vector<V2> p) {
+  DropInner(p);
   std::sort(p.begin(), p.end(), [](V2 a, V2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   if (p.size() < 3) return p;
   std::vector<V2> h(2 * p.size());
@@ -163,15 +208,23 @@ Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes) {
   std::vector<V2> w;
   w.reserve(kCorners + 1);
   w.push_back(V2{0, 0, -1});
+  // Corners level with v that span an area with it make a face square to the down direction:
+  // the common case of a sole flat on the floor, taken as it is.
+  std::vector<V2> level;
   for (int i = 0; i < kCorners; ++i) {
     if (i == lowest) continue;
     const V3 r = p[i] - v;
-    const double h = std::max(Dot(r, down) * -1, kLevel);
+    const double h = -Dot(r, down);
     const V2 q{Dot(r, u1), Dot(r, u2), i};
     if (q.x == 0 && q.y == 0) continue;
-    w.push_back(V2{q.x / h, q.y / h, i});
+    if (h <= kLevel) level.push_back(q);
+    w.push_back(V2{q.x / std::max(h, kLevel), q.y / std::max(h, kLevel), i});
   }
-  const std::vector<V2> hull = Hull(w);
+  bool flat = false;
+  for (std::size_t i = 1; i < level.size() && !flat; ++i) {
+    flat = std::abs(level[0].x * level[i].y - level[0].y * level[i].x) > 1;
+  }
+  const std::vector<V2> hull = flat ? std::vector<V2>{} : Hull(w);
   // Each hull edge away from the origin is a face through v; its gradient g solves g·a = g·b = 1.
   double bestG2 = INFINITY;
   V2 g{0, 0};

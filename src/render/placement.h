@@ -3,6 +3,7 @@
 // the world by those turns and a translation. The engine draws through it, and the posture
 // analysis places the same figure through it without drawing.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ struct PlacementTurn {
   double c;
   double s;
 };
+
+// One part of a rotation text ("Y12.5"); nothing for a part that turns nothing.
+std::optional<PlacementTurn> ReadPlacementTurn(std::string_view part);
 
 // Reads a rotation text ("Y12.5:X-3", parts applied left to right) into `turns`. Empty parts,
 // zero angles and letters other than X, Y and Z turn nothing and are left out.

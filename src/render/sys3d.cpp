@@ -57,21 +57,25 @@ Point3D Sys3D::PlacePoint(Point3D p) const {
   return ApplyPlacement(turns_, PlaceX, PlaceY, PlaceZ, p);
 }
 
+std::optional<PlacementTurn> ReadPlacementTurn(std::string_view part) {
+  // The system writes only X, Y and Z parts; anything else (an empty part, another letter)
+  // turns nothing.
+  if (part.empty()) return std::nullopt;
+  const float angle = Single(ReadDecimal(part.substr(1)));
+  if (angle == 0) return std::nullopt;
+  const char axis = part[0];
+  if (axis != 'X' && axis != 'Y' && axis != 'Z') return std::nullopt;
+  const double a = static_cast<double>(angle) * kRadians;
+  return PlacementTurn{axis, std::cos(a), std::sin(a)};
+}
+
 void ReadPlacementTurns(std::string_view text, std::vector<PlacementTurn>& turns) {
   turns.clear();
   while (!text.empty()) {
     const std::size_t cut = text.find(':');
     const std::string_view part = text.substr(0, cut);
     text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
-    // The system writes only X, Y and Z parts; anything else (an empty part, another letter)
-    // turns nothing.
-    if (part.empty()) continue;
-    const float angle = Single(ReadDecimal(part.substr(1)));
-    if (angle == 0) continue;
-    const char axis = part[0];
-    if (axis != 'X' && axis != 'Y' && axis != 'Z') continue;
-    const double a = static_cast<double>(angle) * kRadians;
-    turns.push_back(PlacementTurn{axis, std::cos(a), std::sin(a)});
+    if (std::optional<PlacementTurn> turn = ReadPlacementTurn(part)) turns.push_back(*turn);
   }
 }
 

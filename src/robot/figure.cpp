@@ -1,5 +1,7 @@
 #include "robot/figure.h"
 
+#include <algorithm>
+
 namespace marlu {
 namespace {
 
@@ -55,18 +57,38 @@ void Sys3DFigureSink::AddBox(int index, float x1, float y1, float z1, float x2, 
   sys_.SetColor(color_.r, color_.g, color_.b);
 }
 
+void CornerFigureSink::SetPlacement(float x, float y, float z, std::string_view rot) {
+  x_ = x;
+  y_ = y;
+  z_ = z;
+  // As ReadPlacementTurns reads the text, part by part.
+  turns_.clear();
+  while (!rot.empty()) {
+    const std::size_t cut = rot.find(':');
+    const std::string_view part = rot.substr(0, cut);
+    rot = cut == std::string_view::npos ? std::string_view() : rot.substr(cut + 1);
+    auto known = std::find_if(parts_.begin(), parts_.end(),
+                              [&](const auto& entry) { return entry.first == part; });
+    if (known == parts_.end()) {
+      parts_.emplace_back(std::string(part), ReadPlacementTurn(part));
+      known = parts_.end() - 1;
+    }
+    if (known->second) turns_.push_back(*known->second);
+  }
+}
+
 void CornerFigureSink::AddBox(int index, float x1, float y1, float z1, float x2, float y2,
                               float z2) {
   if (index < 0 || index >= kFigureBoxes) return;
   BoxCorners& c = boxes_[static_cast<std::size_t>(index)];
-  c[0] = placement_.Place({x1, y1, z1});
-  c[1] = placement_.Place({x2, y1, z1});
-  c[2] = placement_.Place({x2, y2, z1});
-  c[3] = placement_.Place({x1, y2, z1});
-  c[4] = placement_.Place({x1, y1, z2});
-  c[5] = placement_.Place({x2, y1, z2});
-  c[6] = placement_.Place({x2, y2, z2});
-  c[7] = placement_.Place({x1, y2, z2});
+  c[0] = PlacePoint({x1, y1, z1});
+  c[1] = PlacePoint({x2, y1, z1});
+  c[2] = PlacePoint({x2, y2, z1});
+  c[3] = PlacePoint({x1, y2, z1});
+  c[4] = PlacePoint({x1, y1, z2});
+  c[5] = PlacePoint({x2, y1, z2});
+  c[6] = PlacePoint({x2, y2, z2});
+  c[7] = PlacePoint({x1, y2, z2});
 }
 
 }  // namespace marlu

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "render/geometry.h"
 #include "render/placement.h"
@@ -76,16 +79,19 @@ using FigureBoxes = std::array<BoxCorners, kFigureBoxes>;
 class CornerFigureSink final : public FigureSink {
  public:
   void SetColor(FigureColor) override {}
-  void SetPlacement(float x, float y, float z, std::string_view rot) override {
-    placement_.Set(x, y, z, rot);
-  }
-  Point3D PlacePoint(Point3D p) override { return placement_.Place(p); }
+  void SetPlacement(float x, float y, float z, std::string_view rot) override;
+  Point3D PlacePoint(Point3D p) override { return ApplyPlacement(turns_, x_, y_, z_, p); }
   void AddBox(int index, float x1, float y1, float z1, float x2, float y2, float z2) override;
 
   const FigureBoxes& Boxes() const { return boxes_; }
 
  private:
-  Placement placement_;
+  float x_ = 0;
+  float y_ = 0;
+  float z_ = 0;
+  std::vector<PlacementTurn> turns_;
+  // Every joint's part recurs in the texts of all the limbs beyond it: each is read once.
+  std::vector<std::pair<std::string, std::optional<PlacementTurn>>> parts_;
   FigureBoxes boxes_{};
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "robot/kestan_m.h"
@@ -199,4 +201,61 @@ TEST_F(RobotGeometryTest, SpareChannelsChangeNothing) {
 }
 
 }  // namespace
+// What the analysis records is what the engine draws: every box's corners, through the same
+// table and placements, in a pose where most joints are turned.
+TEST_F(RobotGeometryTest, RecordedCornersAreTheDrawnBoxes) {
+  const int turned[][2] = {{2, 0x60},  {4, 0xA0},  {7, 0xB0},  {9, 0x50},
+                           {13, 0x90}, {18, 0x40}, {21, 0x98}, {22, 0x70}};
+  for (const auto& [channel, pos] : turned) robot.table.CurrentPos[channel] = pos;
+  std::vector<BoxView> drawn = Boxes();
+  CornerFigureSink sink;
+  KestanM other;
+  other.table = robot.table;
+  other.BuildRobot(sink, 0, 0, 200);
+  for (int i = 0; i < kFigureBoxes; ++i) {
+    Extent x, y, z;
+    for (const Point3D& p : sink.Boxes()[i]) {
+      x.Add(static_cast<int>(std::lround(p.X)));
+      y.Add(static_cast<int>(std::lround(p.Y)));
+      z.Add(static_cast<int>(std::lround(p.Z)));
+    }
+    const std::string name(FigureBoxName(i));
+    ExpectExtent(drawn[i].x, x.lo, x.hi, name.c_str());
+    ExpectExtent(drawn[i].y, y.lo, y.hi, name.c_str());
+    ExpectExtent(drawn[i].z, z.lo, z.hi, name.c_str());
+  }
+}
+
+TEST_F(RobotGeometryTest, ColourOverrideRepaintsThatBoxAlone) {
+  robot.table.CurrentPos[7] = 0xB0;
+  const std::vector<PolyEntry> plain = Frame(20);
+  auto drawWith = [&](const BoxColorOverrides& overrides) {
+    sys.BeginScene();
+    Sys3DFigureSink sink(sys, &overrides);
+    robot.BuildRobot(sink, 0, 0, 200);
+    return std::vector<PolyEntry>(sys.PolyList.begin(), sys.PolyList.begin() + sys.PolyCount);
+  };
+  const std::vector<PolyEntry> none = drawWith(BoxColorOverrides{});
+  BoxColorOverrides red{};
+  red[15] = FigureColor{255, 0, 0};
+  const std::vector<PolyEntry> marked = drawWith(red);
+  ASSERT_EQ(plain.size(), marked.size());
+  ASSERT_EQ(plain.size(), none.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(none[i].Color, plain[i].Color) << i;
+    EXPECT_EQ(marked[i].Depth, plain[i].Depth) << i;
+    EXPECT_EQ(marked[i].Pt[0].X, plain[i].Pt[0].X) << i;
+    if (i / 12 == 15) {
+      EXPECT_NE(marked[i].Color, plain[i].Color) << i;
+      EXPECT_EQ((marked[i].Color >> 8) & 0xFF, 0u) << "no green in a red box: " << i;
+    } else {
+      EXPECT_EQ(marked[i].Color, plain[i].Color) << i;
+    }
+  }
+  // The figure's own colour is back for whatever is drawn next.
+  EXPECT_EQ(sys.ColorR, 255);
+  EXPECT_EQ(sys.ColorG, 255);
+  EXPECT_EQ(sys.ColorB, 100);
+}
+
 }  // namespace marlu

@@ -1,0 +1,31 @@
+#pragma once
+// sim-marlu --check: plays motion files without a window and reports, frame by frame, what the
+// real robot could not do. Runs before any window toolkit starts, so it needs no display.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marlu {
+
+struct CheckOptions {
+  bool json = false;
+  int repeats = 1;
+  std::string defIni;  // empty: the DEF.INI in the program's folder
+  std::string robot;   // empty: robot.toml beside the DEF.INI, when there is one
+  std::vector<std::string> files;
+};
+
+// Whether `arguments` (the program's path first) ask for the check.
+bool IsCheckCommand(const std::vector<std::string>& arguments);
+
+// The options of the check; nothing, with `error` set, on a usage error.
+std::optional<CheckOptions> ReadCheckOptions(const std::vector<std::string>& arguments,
+                                             std::string& error);
+
+// Runs the check when the command line asks for it and returns its exit status: 0 nothing found,
+// 1 findings, 2 a file unreadable or an option wrong. Nothing when the command line is not a
+// check: the program then starts as usual.
+std::optional<int> RunCheckCommand(int argc, char** argv);
+
+}  // namespace marlu

@@ -1,0 +1,140 @@
+#include "analysis/robot_description.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+
+namespace marlu {
+namespace {
+
+std::string ReadSource(const char* relative) {
+  QFile f(QString::fromUtf8(MARLU_SOURCE_DIR) + "/" + relative);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative;
+  return f.readAll().toStdString();
+}
+
+// The sample documents every key with its default: reading it changes nothing.
+TEST(RobotDescription, SampleFileHoldsTheDefaults) {
+  DescriptionError error;
+  std::optional<RobotDescription> d =
+      ParseRobotDescription(ReadSource("data/robot.toml"), "robot.toml", error);
+  ASSERT_TRUE(d) << error.Text();
+  const RobotDescription defaults;
+  EXPECT_EQ(d->warningMargin, defaults.warningMargin);
+  EXPECT_EQ(d->floorTolerance, defaults.floorTolerance);
+  EXPECT_EQ(d->collisionTolerance, defaults.collisionTolerance);
+  EXPECT_EQ(d->secondsPer60Deg, defaults.secondsPer60Deg);
+  EXPECT_TRUE(d->allowedPairs.empty());
+  for (int b = 0; b < kFigureBoxes; ++b) EXPECT_FALSE(d->mass[b]) << b;
+  for (int n = 1; n <= kChannels; ++n) EXPECT_FALSE(d->limit[n] || d->channelSecondsPer60Deg[n]);
+  EXPECT_NEAR(defaults.RatedDegPerS(5), 428.6, 0.1);
+}
+
+TEST(RobotDescription, EveryKeyIsRead) {
+  const std::string text = R"(
+[balance]
+warning_margin = 35
+floor_tolerance = 0.5
+[collision]
+tolerance = 4
+allowed = [["左前腕", "左もも"], ["胴", "右上腕"]]
+[servo]
+seconds_per_60deg = 0.2
+[channel.7]
+seconds_per_60deg = 0.1
+min_deg = -45
+max_deg = 90.5
+[channel.24]
+max_deg = 10
+[mass]
+"頭" = 5
+"右足" = 0
+)";
+  DescriptionError error;
+  std::optional<RobotDescription> d = ParseRobotDescription(text, "robot.toml", error);
+  ASSERT_TRUE(d) << error.Text();
+  EXPECT_EQ(d->warningMargin, 35);
+  EXPECT_EQ(d->floorTolerance, 0.5);
+  EXPECT_EQ(d->collisionTolerance, 4);
+  EXPECT_DOUBLE_EQ(d->RatedDegPerS(1), 300);
+  EXPECT_DOUBLE_EQ(d->RatedDegPerS(7), 600);
+  ASSERT_TRUE(d->limit[7]);
+  EXPECT_EQ(d->limit[7]->minDeg, -45);
+  EXPECT_EQ(d->limit[7]->maxDeg, 90.5);
+  ASSERT_TRUE(d->limit[24]);
+  EXPECT_EQ(d->limit[24]->minDeg, -180);
+  EXPECT_EQ(d->mass[*FigureBoxIndex("頭")], 5);
+  EXPECT_EQ(d->mass[*FigureBoxIndex("右足")], 0);
+  EXPECT_FALSE(d->mass[0]);
+  const std::vector<std::pair<int, int>> pairs{{2, 17}, {11, 19}};
+  EXPECT_EQ(d->allowedPairs, pairs);
+}
+
+struct BadCase {
+  const char* name;
+  const char* text;
+  int line;
+  int column;
+  const char* says;
+};
+
+class RobotDescriptionBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(RobotDescriptionBad, NamesFileLineAndColumn) {
+  const BadCase& c = GetParam();
+  DescriptionError error;
+  EXPECT_FALSE(ParseRobotDescription(c.text, "/tmp/x/robot.toml", error));
+  EXPECT_EQ(error.file, "/tmp/x/robot.toml");
+  EXPECT_EQ(error.line, c.line) << error.Text();
+  EXPECT_EQ(error.column, c.column) << error.Text();
+  EXPECT_NE(error.message.find(c.says), std::string::npos) << error.Text();
+  EXPECT_EQ(
+      error.Text().rfind(
+          "/tmp/x/robot.toml:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ", 0),
+      0u)
+      << error.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RobotDescriptionBad,
+    ::testing::Values(
+        BadCase{"Syntax", "[balance]\nwarning_margin = = 3\n", 2, 18, ""},
+        BadCase{"UnknownKey", "[balance]\n\n  warnin_margin = 3\n", 3, 3, "warnin_margin"},
+        BadCase{"UnknownTable", "[speed]\nx = 1\n", 1, 2, "speed"},
+        BadCase{"UnknownBoxName", "[mass]\n\"尻\" = 1\n", 2, 1, "尻"},
+        BadCase{"NegativeMass", "[mass]\n\"頭\" = -1\n", 2, 8, "at least 0"},
+        BadCase{"ChannelOutOfRange", "[channel.25]\nmax_deg = 3\n", 1, 10, "1 to 24"},
+        BadCase{"LimitsCrossed", "[channel.3]\nmin_deg = 10\nmax_deg = -10\n", 1, 1, "min_deg"},
+        BadCase{"ZeroSpeed", "[servo]\nseconds_per_60deg = 0\n", 2, 21, "more than 0"},
+        BadCase{"PairOfOne", "[collision]\nallowed = [[\"胴\"]]\n", 2, 12, "pair"},
+        BadCase{"NotANumber", "[collision]\ntolerance = \"2\"\n", 2, 13, "not a number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RobotDescription, FileMissingReadOrRejected) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/robot.toml";
+  RobotDescription d;
+  DescriptionError error;
+  EXPECT_EQ(ReadRobotDescription(path, d, error), DescriptionRead::Missing);
+  EXPECT_EQ(RobotDescriptionBeside(dir.path().toStdString() + "/DEF.INI"), path);
+
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[balance]\nwarning_margin = 40\n");
+  f.close();
+  EXPECT_EQ(ReadRobotDescription(path, d, error), DescriptionRead::Read);
+  EXPECT_EQ(d.warningMargin, 40);
+
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("[balance]\nwarning_margin = 10\nbogus = 1\n");
+  f.close();
+  RobotDescription kept;
+  EXPECT_EQ(ReadRobotDescription(path, kept, error), DescriptionRead::Failed);
+  EXPECT_EQ(kept.warningMargin, RobotDescription{}.warningMargin) << "defaults kept";
+  EXPECT_EQ(error.Text(), path + ":3:1: unknown key \"bogus\" in [balance]");
+}
+
+}  // namespace
+}  // namespace marlu
