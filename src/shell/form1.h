@@ -249,7 +249,7 @@ class Form1 : public QWidget {
   int combo1Index_ = -1;
   std::string defIniPath_;
   std::string robotPath_;
-  std::unique_ptr<PostureModel> postureModel_;
+  std::shared_ptr<const PostureModel> postureModel_;
   std::array<std::string, kChannels + 1> channelNames_{};
   LinkMonitor* monitor_ = nullptr;
   QPointer<QFileDialog> pictureDialog_;

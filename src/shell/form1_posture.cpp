@@ -15,8 +15,8 @@ void Form1::BuildPostureEntries() {
   PostureAct = new QAction(Q("姿勢チェック"), DrawingMenu);
   PostureAct->setCheckable(true);
   PostureAct->setShortcut(QKeySequence(Qt::Key_F3));
-  // Before the monitor's entry, with the other ways of looking at the figure.
-  DrawingMenu->insertAction(MonitorAct, PostureAct);
+  // After the monitor's entry, with the other ways of looking at the robot.
+  DrawingMenu->insertAction(RecStart, PostureAct);
   // On the window too, so F3 works without the menu.
   addAction(PostureAct);
   // Read before the first frame, which start-up draws.
@@ -44,9 +44,9 @@ void Form1::LoadPostureModel(const std::string& defIni) {
     toolkit_.ShowMessage("ロボットの設定を使えないため、既定値で姿勢をチェックします。\n" + why);
   }
   // The home pose is the one DEF.INI gives.
-  postureModel_ = std::make_unique<PostureModel>(description, robot_.table.NeutralPos);
+  postureModel_ = std::make_shared<const PostureModel>(description, robot_.table.NeutralPos);
   overlay_.SetModel(postureModel_.get());
-  review_.SetModel(postureModel_.get());
+  review_.SetModel(postureModel_);
 }
 
 void Form1::PostureCheck_Toggled(bool on) {

@@ -1,6 +1,6 @@
 #include "shell/pose_review.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
@@ -15,10 +15,14 @@ constexpr double kDefaultFrameMs = 1000.0 / 60.0;
 
 PoseReview::PoseReview(ToolkitServices& toolkit, const ChannelTable& table,
                        std::function<double()> frameMs, QObject* parent)
-    : QObject(parent), toolkit_(toolkit), table_(table), frameMs_(std::move(frameMs)) {}
+    : QObject(parent), toolkit_(toolkit), table_(table), frameMs_(std::move(frameMs)) {
+  pool_.setMaxThreadCount(1);
+}
 
 PoseReview::~PoseReview() {
   if (link_ != nullptr) link_->RemoveListener(listener_);
+  // A check under way still posts to this object; what it posts is dropped with it.
+  pool_.waitForDone();
 }
 
 void PoseReview::Watch(ComLink& link) {
@@ -41,25 +45,25 @@ void PoseReview::Accepted(const LinkEvent& event) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   w.line.assign(text);
   if (w.line.size() < kPoseLineLength) w.line.resize(kPoseLineLength, ' ');
-  const bool first = waiting_.empty();
-  waiting_.push_back(std::move(w));
-  // The pump never runs the event loop, so this comes after the reply has been sent.
-  if (first) QTimer::singleShot(0, this, &PoseReview::ReviewWaiting);
-}
-
-void PoseReview::ReviewWaiting() {
-  std::vector<Waiting> lines;
-  lines.swap(waiting_);
   double frameMs = frameMs_ ? frameMs_() : 0.0;
   if (!(frameMs > 0.0)) frameMs = kDefaultFrameMs;
-  if (model_ == nullptr) return;
-  for (const Waiting& w : lines) {
-    const MotionAnalysis motion = AnalysePoseLine(*model_, w.start, w.line, 1000.0 / frameMs);
-    const std::uint32_t now = toolkit_.NowMs();
+  // The model is immutable and shared: the check keeps it alive however long it takes.
+  pool_.start([this, model = model_, w = std::move(w), hz = 1000.0 / frameMs] {
+    const MotionAnalysis motion = AnalysePoseLine(*model, w.start, w.line, hz);
+    std::vector<Note> notes;
     for (const Finding& f : motion.findings) {
-      const Note note{std::string(FindingKindName(f.kind)), FindingText(f)};
-      for (const Listener& l : listeners_) l(now, note);
+      notes.push_back(Note{std::string(FindingKindName(f.kind)), FindingText(f)});
     }
+    if (notes.empty()) return;
+    QMetaObject::invokeMethod(
+        this, [this, notes = std::move(notes)] { Deliver(notes); }, Qt::QueuedConnection);
+  });
+}
+
+void PoseReview::Deliver(const std::vector<Note>& notes) {
+  const std::uint32_t now = toolkit_.NowMs();
+  for (const Note& note : notes) {
+    for (const Listener& l : listeners_) l(now, note);
   }
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // The posture checks of every pose line the link accepts: the motion it starts, frame by frame
 // from the pose the robot stands in to the line's target at the window's frame rate, with the
-// servos' speed and range. Worked out from the event loop once the reply has gone, so the link
-// never waits for it; the findings go to the listeners (the monitor's records, the transcript).
+// servos' speed and range. Worked out on a thread of its own, so neither the reply nor the motion
+// ever waits for it; the findings go to the listeners (the monitor's records, the transcript) from
+// the event loop, in the order the lines came.
 
 #include <QObject>
+#include <QThreadPool>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,14 +38,15 @@ class PoseReview : public QObject {
   ~PoseReview() override;
 
   // The checks' model; lines accepted while there is none are not checked.
-  void SetModel(const PostureModel* model) { model_ = model; }
+  void SetModel(std::shared_ptr<const PostureModel> model) { model_ = std::move(model); }
 
   // Checks the lines that `link` accepts from now on.
   void Watch(ComLink& link);
   void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
-  // Checks what is waiting now instead of from the event loop.
-  void ReviewWaiting();
+  // Waits until every line accepted so far has been checked; its findings are then on their way
+  // to the listeners (delivered by the event loop).
+  void WaitForChecks() { pool_.waitForDone(); }
 
  private:
   // A line as it was accepted: where every channel stood and the padded line.
@@ -51,15 +55,17 @@ class PoseReview : public QObject {
     std::string line;
   };
   void Accepted(const LinkEvent& event);
+  void Deliver(const std::vector<Note>& notes);
 
   ToolkitServices& toolkit_;
   const ChannelTable& table_;
   std::function<double()> frameMs_;
-  const PostureModel* model_ = nullptr;
+  std::shared_ptr<const PostureModel> model_;
   ComLink* link_ = nullptr;
   int listener_ = -1;
-  std::vector<Waiting> waiting_;
   std::vector<Listener> listeners_;
+  // One thread: lines are checked one after the other, in order.
+  QThreadPool pool_;
 };
 
 }  // namespace marlu

@@ -193,6 +193,9 @@ TEST_F(PostureCheckTest, MonitorShowsTheFindingsOfAPoseLine) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(testing::IsMoving(reply)) << reply;
   ASSERT_TRUE(testing::IsStanding(last)) << last;
+  // The checks run on a thread of their own; their findings come through the event loop.
+  f.Review().WaitForChecks();
+  QCoreApplication::processEvents();
   m.Refresh();
 
   TrafficModel& model = m.Traffic();
