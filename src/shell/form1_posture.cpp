@@ -15,8 +15,8 @@ void Form1::BuildPostureEntries() {
   PostureAct = new QAction(Q("姿勢チェック"), DrawingMenu);
   PostureAct->setCheckable(true);
   PostureAct->setShortcut(QKeySequence(Qt::Key_F3));
-  // After the monitor's entry, with the other ways of looking at the robot.
-  DrawingMenu->insertAction(RecStart, PostureAct);
+  // After the monitor's and the recording's entries, before saving the picture.
+  DrawingMenu->insertAction(SavePictureAct, PostureAct);
   // On the window too, so F3 works without the menu.
   addAction(PostureAct);
   // Read before the first frame, which start-up draws.
