@@ -109,9 +109,17 @@ MotionAnalysis AnalyseMotion(const PostureModel& model, const ChannelPositions& 
   std::map<FindingKey, Finding> kept;
   MotionAnalysis result;
   result.minMargin = INFINITY;
+  // A slow motion moves no servo between many of its frames; such a frame is the one before.
+  ChannelPositions last{};
+  FrameAnalysis frame;
+  bool analysed = false;
   for (std::int32_t ms : FrameTimes(motionTimeMs, frameHz)) {
-    const FrameAnalysis frame = AnalyseFrame(
-        model, PlaceFigure(model.Neutral(), PositionsAt(start, target, motionTimeMs, ms)));
+    const ChannelPositions at = PositionsAt(start, target, motionTimeMs, ms);
+    if (!analysed || at != last) {
+      frame = AnalyseFrame(model, PlaceFigure(model.Neutral(), at));
+      last = at;
+      analysed = true;
+    }
     ++result.frames;
     const Balance& b = frame.balance;
     result.minMargin = std::min(result.minMargin, b.margin);

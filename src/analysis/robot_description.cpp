@@ -17,7 +17,14 @@ struct Rejection {
   std::string message;
 };
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  return out;
+}
 
 // A number of at least `min` (or above it, when `above`).
 double Number(const toml::node& node, std::string_view key, double min, bool above) {

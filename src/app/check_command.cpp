@@ -126,10 +126,10 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   ChannelTable table;
   const std::string defIni =
       options->defIni.empty() ? files.InProgramFolder(kDefIniName) : options->defIni;
-  std::optional<std::string> defText = files.ReadText(defIni);
-  if (!defText || !ParseDefIni(*defText, table, error)) {
-    Print(stderr,
-          "sim-marlu: " + defIni + ": " + (defText ? error : std::string("cannot be read")) + "\n");
+  std::optional<std::string> defText = files.ReadText(defIni, kDefIniMaxBytes);
+  std::string english;
+  if (!defText || !ParseDefIni(*defText, table, error, defIni, &english)) {
+    Print(stderr, "sim-marlu: " + (defText ? english : defIni + ": cannot be read") + "\n");
     return kFailed;
   }
 

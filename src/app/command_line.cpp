@@ -32,6 +32,11 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("Read the channel table from PATH instead of the DEF.INI in the program's "
                      "folder."),
       QStringLiteral("PATH"));
+  const QCommandLineOption robot(
+      QStringLiteral("robot"),
+      QStringLiteral("Read the robot description for the posture checks from PATH instead of the "
+                     "robot.toml beside DEF.INI."),
+      QStringLiteral("PATH"));
   const QCommandLineOption log(
       QStringLiteral("log"),
       QStringLiteral("Write a transcript of the link to FILE (- for the standard output): one "
@@ -42,10 +47,22 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("Record every pose line the robot accepts (from the link or a motion file) "
                      "as a row of a motion file, and write it to FILE when the program ends."),
       QStringLiteral("FILE"));
+  const QCommandLineOption edit(
+      QStringLiteral("edit"),
+      QStringLiteral("Open FILE in the motion editor at start-up (a new file when none is there)."),
+      QStringLiteral("FILE"));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and end."));
   const QCommandLineOption version(QStringLiteral("version"),
                                    QStringLiteral("Show the version and end."));
+  // Handled before everything else (app/check_command.h); listed here for the help alone.
+  const QCommandLineOption check(
+      QStringLiteral("check"),
+      QStringLiteral("sim-marlu --check [--json] [--repeats N] [--def-ini PATH] [--robot PATH] "
+                     "FILE...: play motion files with no window and report, frame by frame, "
+                     "where the real robot would tip, collide with itself or exceed its servos' "
+                     "speed or range. Exit status 0: nothing found, 1: findings, 2: a file "
+                     "unreadable or an option wrong."));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -54,7 +71,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "itself; the window runs unseen with QT_QPA_PLATFORM=offscreen (or -platform offscreen). "
       "SIGINT, SIGTERM and SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  for (const QCommandLineOption* option : {&link, &defIni, &log, &record, &help, &version}) {
+  for (const QCommandLineOption* option :
+       {&link, &defIni, &robot, &log, &record, &check, &edit, &help, &version}) {
     parser.addOption(*option);
   }
 
@@ -80,7 +98,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                 "\"");
   }
   // One value per option: a second one would silently win.
-  for (const QCommandLineOption* option : {&link, &defIni, &log, &record}) {
+  for (const QCommandLineOption* option : {&link, &defIni, &robot, &log, &record, &edit}) {
     const QStringList values = parser.values(*option);
     const std::string name = "--" + option->names().first().toStdString();
     if (values.size() > 1) return fail(name + " is given more than once");
@@ -97,10 +115,14 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   if (parser.isSet(defIni)) {
     o.defIni = QFileInfo(parser.value(defIni)).absoluteFilePath().toStdString();
   }
+  if (parser.isSet(robot)) {
+    o.robot = QFileInfo(parser.value(robot)).absoluteFilePath().toStdString();
+  }
   o.log = parser.value(log).toStdString();
   if (parser.isSet(record)) {
     o.record = QFileInfo(parser.value(record)).absoluteFilePath().toStdString();
   }
+  if (parser.isSet(edit)) o.edit = QFileInfo(parser.value(edit)).absoluteFilePath().toStdString();
   return result;
 }
 

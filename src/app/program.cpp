@@ -1,9 +1,10 @@
 #include "app/program.h"
 
-#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <string>
+
+#include "platform/qt_text_files.h"
 
 namespace marlu {
 namespace {
@@ -27,6 +28,8 @@ int RunProgram(QApplication& app) {
 }
 
 void CloseOnSignal(QWidget& window) {
+  // Nobody is there to answer whether to save the editor's changes.
+  if (auto* form = qobject_cast<Form1*>(&window)) form->DiscardEditsOnClose();
   window.close();
   QApplication::closeAllWindows();
 }
@@ -42,11 +45,14 @@ int Program::Run(QApplication& app) {
     return toolkit_.ShutdownRequested() ? 0 : kStartFailed;
   }
   window_->show();
+  if (!options_.edit.empty()) window_->Editor_Open(options_.edit);
   if (window_->Port().IsComOpen()) {
     // The link loop runs inside the event loop, as after a choice in the COM list.
     QTimer::singleShot(0, window_.get(), [this] { window_->Link().RunLink(); });
   }
   const int status = app.exec();
+  // What is left to write must not be cut short by a second Ctrl-C.
+  if (signals_) signals_->IgnoreFromNowOn();
   if (!End() && status == 0) return kStartFailed;
   return status;
 }
@@ -56,6 +62,20 @@ bool Program::Start() {
     std::string error;
     if (!transcript_.Open(options_.log, error)) {
       Print(stderr, "sim-marlu: cannot write the transcript: " + error + "\n");
+      return false;
+    }
+    // Said at once: a long run would otherwise end with a transcript cut short and nobody told.
+    transcript_.onFailure = [](const std::string& why) {
+      Print(stderr,
+            "sim-marlu: the transcript stops here, a record could not be written: " + why + "\n");
+    };
+  }
+  if (!options_.record.empty()) {
+    // Found out now, not after a long run whose recording would then be lost; the file itself
+    // stays as it is.
+    const std::string why = ReplaceableFailure(options_.record);
+    if (!why.empty()) {
+      Print(stderr, "sim-marlu: cannot record into " + options_.record + ": " + why + "\n");
       return false;
     }
   }
@@ -68,6 +88,9 @@ bool Program::Start() {
     Print(stderr, "sim-marlu: " + said + "\n");
     transcript_.Note(toolkit_.NowMs(), said);
   };
+  window_->onStartFailure = [](const std::string& why) {
+    Print(stderr, "sim-marlu: cannot use the channel table " + why + "\n");
+  };
   signals_ = std::make_unique<SignalWatch>([this](int) { CloseOnSignal(*window_); });
   ComLink& link = window_->Link();
   if (!options_.link.empty()) {
@@ -79,6 +102,13 @@ bool Program::Start() {
       Print(stdout, "link: " + std::string(event.text) + "\n");
     });
   }
+  // A port chosen in the window that does not open shows no box; the reason goes here. One named
+  // on the command line is told below, as start-up fails.
+  link.AddListener([this](const LinkEvent& event) {
+    if (event.kind != LinkEvent::Kind::OpenFailed || !started_) return;
+    Print(stderr, "sim-marlu: cannot open the link on " + std::string(event.text) + ": " +
+                      std::string(event.reason) + "\n");
+  });
   if (!options_.log.empty()) {
     transcript_.Attach(link);
     window_->Review().AddListener([this](std::uint32_t clockMs, const PoseReview::Note& note) {
@@ -87,15 +117,7 @@ bool Program::Start() {
   }
 
   if (!options_.defIni.empty()) window_->SetDefIni(options_.defIni);
-  if (!options_.record.empty()) {
-    // Found out now, not after a long run whose recording would then be lost.
-    const QFileInfo folder(QFileInfo(QString::fromStdString(options_.record)).absolutePath());
-    if (!folder.isDir() || !folder.isWritable()) {
-      Print(stderr, "sim-marlu: cannot record into " + options_.record + ": no writable folder " +
-                        folder.filePath().toStdString() + "\n");
-      return false;
-    }
-  }
+  if (!options_.robot.empty()) window_->SetRobotDescription(options_.robot);
   if (!window_->Form_Load()) return false;
   // After start-up, whose own pose line is not the user's.
   if (!options_.record.empty()) window_->RecordToFile(options_.record);
@@ -107,6 +129,7 @@ bool Program::Start() {
     Print(stderr, "sim-marlu: cannot open the link on " + options_.link + ": " + why + "\n");
     return false;
   }
+  started_ = true;
   return true;
 }
 
@@ -117,12 +140,19 @@ bool Program::End() {
     window_->Link().EndLink();
     // The recording was written when the window closed; this tells how that went.
     std::string error;
-    if (!options_.record.empty() && !window_->FinishRecordFile(&error)) {
-      Print(stderr, "sim-marlu: " + error + "\n");
-      done = false;
+    std::string note;
+    if (!options_.record.empty()) {
+      if (!window_->FinishRecordFile(&error, &note)) {
+        Print(stderr, "sim-marlu: " + error + "\n");
+        done = false;
+      } else if (!note.empty()) {
+        Print(stderr, "sim-marlu: " + note + "\n");
+      }
     }
   }
   transcript_.Stop();
+  // The run goes on without its transcript, but does not end as if nothing had been lost.
+  if (transcript_.Failed()) done = false;
   return done;
 }
 

@@ -50,6 +50,8 @@ class Program {
   std::unique_ptr<Form1> window_;
   Transcript transcript_;
   std::unique_ptr<SignalWatch> signals_;
+  // Start-up is over: failures from now on are the window's, not start-up's.
+  bool started_ = false;
 };
 
 }  // namespace marlu

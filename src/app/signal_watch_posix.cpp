@@ -59,7 +59,7 @@ SignalWatch::SignalWatch(std::function<void(int signal)> onSignal)
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     sigaction(kSignals[i], &action, &d.previous[i]);
   }
@@ -68,6 +68,19 @@ SignalWatch::SignalWatch(std::function<void(int signal)> onSignal)
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &d.previousPipe);
   d.ok = true;
+}
+
+void SignalWatch::IgnoreFromNowOn() {
+  Impl& d = *impl_;
+  if (!d.ok) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  // What the destructor puts back, too.
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    sigaction(kSignals[i], &ignore, nullptr);
+    d.previous[i] = ignore;
+  }
 }
 
 SignalWatch::~SignalWatch() {

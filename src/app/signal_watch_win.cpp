@@ -9,5 +9,6 @@ struct SignalWatch::Impl {};
 SignalWatch::SignalWatch(std::function<void(int)>) : impl_(std::make_unique<Impl>()) {}
 SignalWatch::~SignalWatch() = default;
 bool SignalWatch::Ok() const { return false; }
+void SignalWatch::IgnoreFromNowOn() {}
 
 }  // namespace marlu

@@ -21,6 +21,12 @@ std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs)
     case LinkEvent::Kind::Closed:
       record += " close";
       break;
+    case LinkEvent::Kind::Overflow:
+      record += " overflow " + std::to_string(event.bytes);
+      break;
+    case LinkEvent::Kind::OpenFailed:
+      record += " open-failed " + VisibleBytes(event.text) + ": " + VisibleBytes(event.reason);
+      break;
   }
   record.push_back('\n');
   return record;
@@ -39,6 +45,8 @@ std::string FindingRecord(std::string_view kind, std::string_view text,
 Transcript::~Transcript() { Stop(); }
 
 bool Transcript::Open(const std::string& path, std::string& error) {
+  path_ = path == "-" ? "the standard output" : path;
+  failed_ = false;
   bool opened = false;
   if (path == "-") {
     opened = file_.open(stdout, QIODevice::WriteOnly);
@@ -59,31 +67,40 @@ void Transcript::Attach(ComLink& link) {
 void Transcript::Stop() {
   if (link_) link_->RemoveListener(listener_);
   link_ = nullptr;
-  if (file_.isOpen()) file_.flush();
+  if (file_.isOpen() && !file_.flush()) Fail();
 }
 
 void Transcript::Note(std::uint32_t ms, std::string_view text) {
-  if (!file_.isOpen()) return;
-  const std::string record = std::to_string(ms - startMs_) + " note " + VisibleBytes(text) + "\n";
-  file_.write(record.data(), static_cast<qint64>(record.size()));
-  file_.flush();
+  Put(std::to_string(ms - startMs_) + " note " + VisibleBytes(text) + "\n");
 }
 
 void Transcript::Write(const LinkEvent& event) {
-  if (!file_.isOpen()) return;
-  WriteRecord(TranscriptRecord(event, event.ms - startMs_));
+  Put(TranscriptRecord(event, event.ms - startMs_));
+  if (event.kind == LinkEvent::Kind::Closed) closed_ = true;
+  if (event.kind == LinkEvent::Kind::Opened) closed_ = false;
 }
 
 void Transcript::WriteFinding(std::uint32_t clockMs, std::string_view kind, std::string_view text) {
-  // Only while the link's events are recorded, so a finding never stands without its line.
-  if (!file_.isOpen() || link_ == nullptr) return;
-  WriteRecord(FindingRecord(kind, text, clockMs - startMs_));
+  // Only while the link's events are recorded, so a finding never stands without its line; and
+  // not after its close record (the checks finish a line on a thread of their own, and may do so
+  // after the link has ended), which stays the last record of a run.
+  if (link_ == nullptr || closed_) return;
+  Put(FindingRecord(kind, text, clockMs - startMs_));
 }
 
-void Transcript::WriteRecord(const std::string& record) {
-  file_.write(record.data(), static_cast<qint64>(record.size()));
+void Transcript::Put(const std::string& record) {
+  if (!file_.isOpen() || failed_) return;
+  const auto size = static_cast<qint64>(record.size());
   // A reader (or a program that is killed next) sees every record as soon as it happened.
-  file_.flush();
+  if (file_.write(record.data(), size) != size || !file_.flush()) Fail();
+}
+
+void Transcript::Fail() {
+  // Called inside the link's listeners: stop writing, but leave the listener in place.
+  failed_ = true;
+  const std::string why = path_ + ": " + file_.errorString().toStdString();
+  file_.close();
+  if (onFailure) onFailure(why);
 }
 
 }  // namespace marlu

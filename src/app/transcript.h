@@ -11,6 +11,8 @@
 //                         what the posture checks found in the motion of the pose line received
 //                         last: kind is balance, support, collision, speed or range; the text is
 //                         the monitor's, UTF-8
+//   <ms> overflow <n>     a burst of n bytes piled up between two reads and was thrown away
+//   <ms> open-failed <port>: <reason>   the port could not be opened
 //
 // <ms> counts milliseconds since the program started. Bytes are written as they are, except a
 // backslash (\\), carriage return (\r), line feed (\n) and every other byte outside printable
@@ -18,6 +20,7 @@
 
 #include <QFile>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,17 +49,29 @@ class Transcript {
   void Attach(ComLink& link);
   void Stop();
 
+  // A record that cannot be written (a full disk) stops the transcript; the link goes on.
   void Write(const LinkEvent& event);
   // A note record at toolkit clock `ms`.
   void Note(std::uint32_t ms, std::string_view text);
   // `clockMs` is the toolkit clock when it was found.
   void WriteFinding(std::uint32_t clockMs, std::string_view kind, std::string_view text);
 
+  // Whether the transcript stopped because a record could not be written.
+  bool Failed() const { return failed_; }
+  // Told at once when that happens, with the path and the system's reason.
+  std::function<void(const std::string& why)> onFailure;
+
  private:
-  void WriteRecord(const std::string& record);
+  // Writes one record and flushes it; a failure stops the transcript.
+  void Put(const std::string& record);
+  void Fail();
 
   std::uint32_t startMs_;
   QFile file_;
+  std::string path_;
+  bool failed_ = false;
+  // The link's close record was written: findings that come later are left out.
+  bool closed_ = false;
   ComLink* link_ = nullptr;
   int listener_ = -1;
 };

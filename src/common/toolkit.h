@@ -25,11 +25,13 @@ class ToolkitServices {
   // waits inside drawing, where no other handler may run.
   virtual void SleepMs(std::uint32_t ms) = 0;
 
-  // A message box with an OK button and the program's title; returns when it is confirmed.
+  // A message box with an OK button and the program's title. Returns once it is shown, without
+  // waiting for the user: the link goes on answering while the box is open.
   virtual void ShowMessage(std::string_view text) = 0;
 
-  // End the program at once, without closing handlers. The Qt implementation does not return; the
-  // fake records the request and returns, so every caller returns right after calling it.
+  // End the program at once, without closing handlers, once every message box shown has been
+  // confirmed. The Qt implementation does not return; the fake records the request and returns,
+  // so every caller returns right after calling it.
   virtual void EndProgram() = 0;
 
   // The busy state: RunTimer enabled.

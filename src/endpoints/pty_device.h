@@ -5,8 +5,11 @@
 //
 // The program keeps a descriptor of the slave end open too, so the terminal lives on while no peer
 // has it open (otherwise the master end reads EIO until one comes) and keeps the raw settings
-// between peers. Pseudo-terminals exist on POSIX systems only; elsewhere opening one fails and says
-// so.
+// between peers. Since the terminal never hangs up while we hold it, the program watches the slave
+// end's path for opens and closes: when the last peer has closed it, the replies it did not read
+// are discarded and what is written until the next peer opens it goes nowhere, so a new peer never
+// reads what was meant for the one before. Pseudo-terminals exist on POSIX systems only; elsewhere
+// opening one fails and says so.
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +43,7 @@ class PtyDevice : public SerialDevice {
   std::string OpenFailure() const override { return failure_; }
   // The slave end's path.
   std::string PeerAddress() const override { return master_ >= 0 ? slavePath_ : ""; }
+  bool TakePeerChange() override;
 
  private:
   // Takes what the terminal holds into the input queue, up to its bound.
@@ -50,6 +54,10 @@ class PtyDevice : public SerialDevice {
   void Rearm();
   bool MakeLink(const std::string& path);
   void RemoveLink();
+  // Starts watching the slave end's path for peers that open and close it.
+  void WatchPeers();
+  // Takes the opens and closes seen since the last call.
+  void TakePeerEvents();
 
   int master_ = -1;
   int slave_ = -1;
@@ -59,6 +67,12 @@ class PtyDevice : public SerialDevice {
   std::string queue_;
   int writeTimeoutMs_ = 100;
   std::unique_ptr<QSocketNotifier> notifier_;
+  // The watch on the slave end's path (-1 without one: then every write goes to the terminal),
+  // and how many peers have it open.
+  int watch_ = -1;
+  int peers_ = 0;
+  bool peerChanged_ = false;
+  std::unique_ptr<QSocketNotifier> watchNotifier_;
 };
 
 }  // namespace marlu

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -76,6 +77,8 @@ bool PtyDevice::Open(const std::string& name) {
     return false;
   }
   SetFlag(master_, O_NONBLOCK);
+  // Before anyone can know the path: from here on every peer's open is seen.
+  WatchPeers();
   if (!link.empty() && !MakeLink(link)) {
     Close();
     return false;
@@ -87,6 +90,52 @@ bool PtyDevice::Open(const std::string& name) {
     if (queue_.size() == before) notifier_->setEnabled(false);
   });
   return true;
+}
+
+void PtyDevice::WatchPeers() {
+  peers_ = 0;
+  peerChanged_ = false;
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ < 0) return;
+  if (inotify_add_watch(watch_, slavePath_.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) <
+      0) {
+    close(watch_);
+    watch_ = -1;
+    return;
+  }
+  watchNotifier_ = std::make_unique<QSocketNotifier>(watch_, QSocketNotifier::Read);
+  QObject::connect(watchNotifier_.get(), &QSocketNotifier::activated, watchNotifier_.get(),
+                   [this] { TakePeerEvents(); });
+}
+
+void PtyDevice::TakePeerEvents() {
+  if (watch_ < 0) return;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(watch_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      inotify_event event{};
+      std::memcpy(&event, buffer + at, sizeof event);
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      if ((event.mask & IN_OPEN) != 0) {
+        // Another peer: a half line of the one before is not the start of its first line.
+        if (peers_++ == 0) peerChanged_ = true;
+      }
+      if ((event.mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0 && peers_ > 0 && --peers_ == 0) {
+        // The last peer has gone: what it did not read was meant for it alone.
+        if (slave_ >= 0) tcflush(slave_, TCIFLUSH);
+      }
+    }
+  }
+}
+
+bool PtyDevice::TakePeerChange() {
+  TakePeerEvents();
+  const bool changed = peerChanged_;
+  peerChanged_ = false;
+  return changed;
 }
 
 bool PtyDevice::MakeLink(const std::string& path) {
@@ -196,15 +245,23 @@ bool PtyDevice::WaitForInput(int maxMs) {
   Rearm();
   if (!queue_.empty()) return true;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, maxMs));
-  pollfd p{master_, POLLIN, 0};
-  const int ready = poll(&p, 1, MsLeft(deadline));
-  if (ready > 0 && (p.revents & POLLIN) != 0) {
-    Fill();
-    return !queue_.empty();
+  for (;;) {
+    // Peers that come and go while we wait are seen at once, not after the wait.
+    pollfd p[2] = {{master_, POLLIN, 0}, {watch_, POLLIN, 0}};
+    const int ready = poll(p, watch_ >= 0 ? 2 : 1, MsLeft(deadline));
+    if (ready > 0 && (p[0].revents & POLLIN) != 0) {
+      Fill();
+      return !queue_.empty();
+    }
+    if (ready > 0 && (p[1].revents & POLLIN) != 0) {
+      TakePeerEvents();
+      if (MsLeft(deadline) > 0) continue;
+      return false;
+    }
+    // A terminal that reports a hang-up would end every wait at once; sleep the rest instead.
+    if (ready > 0) poll(nullptr, 0, MsLeft(deadline));
+    return false;
   }
-  // A terminal that reports a hang-up would end every wait at once; sleep the rest instead.
-  if (ready > 0) poll(nullptr, 0, MsLeft(deadline));
-  return false;
 }
 
 bool PtyDevice::Read(char* buffer, std::int64_t count) {
@@ -218,6 +275,10 @@ bool PtyDevice::Read(char* buffer, std::int64_t count) {
 
 bool PtyDevice::Write(std::string_view bytes) {
   if (master_ < 0) return false;
+  // Opens and closes up to now decide who this is for.
+  TakePeerEvents();
+  // Nobody has the terminal open: the bytes go nowhere, as on a cable with nothing at its end.
+  if (watch_ >= 0 && peers_ == 0) return true;
   const auto deadline = Clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -238,6 +299,11 @@ bool PtyDevice::Write(std::string_view bytes) {
 
 void PtyDevice::Close() {
   notifier_.reset();
+  // Before our own descriptor of the slave end is closed, which the watch would count.
+  watchNotifier_.reset();
+  if (watch_ >= 0) close(watch_);
+  watch_ = -1;
+  peers_ = 0;
   RemoveLink();
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);

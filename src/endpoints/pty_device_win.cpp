@@ -31,5 +31,8 @@ void PtyDevice::Fill() {}
 void PtyDevice::Rearm() {}
 bool PtyDevice::MakeLink(const std::string&) { return false; }
 void PtyDevice::RemoveLink() {}
+void PtyDevice::WatchPeers() {}
+void PtyDevice::TakePeerEvents() {}
+bool PtyDevice::TakePeerChange() { return false; }
 
 }  // namespace marlu

@@ -64,11 +64,16 @@ void TcpDevice::Purge() {
 bool TcpDevice::ClearError(std::int64_t& waiting) {
   waiting = 0;
   if (!server_.isListening()) return false;
-  if (!peer_) return true;
+  if (!peer_) {
+    if (server_.hasPendingConnections()) PostSettle();
+    return true;
+  }
   // The pump calls this from inside drawing, where no events are processed: take what the system
   // holds now, without waiting.
   if (peer_->state() == QAbstractSocket::ConnectedState) peer_->waitForReadyRead(0);
   waiting = peer_->bytesAvailable();
+  // A peer that left with nothing more to read: the next one may come in.
+  if (waiting == 0 && !PeerHasMore()) PostSettle();
   return true;
 }
 
@@ -98,7 +103,12 @@ bool TcpDevice::Read(char* buffer, std::int64_t count) {
 bool TcpDevice::Write(std::string_view bytes) {
   if (!server_.isListening()) return false;
   // With nobody connected the bytes go nowhere, as on a cable with nothing at its other end.
-  if (!peer_ || peer_->state() != QAbstractSocket::ConnectedState || bytes.empty()) return true;
+  if (!peer_ || bytes.empty()) return true;
+  if (peer_->state() != QAbstractSocket::ConnectedState) {
+    // Qt let go of a peer that shut its write side; it may still read the replies to its lines.
+    if (hold_) hold_->Send(bytes);
+    return true;
+  }
   if (peer_->bytesToWrite() > kMaxUnsentBytes) return false;
   const auto size = static_cast<qint64>(bytes.size());
   if (peer_->write(bytes.data(), size) != size) return false;
@@ -133,9 +143,7 @@ void TcpDevice::Settle() {
       if (!peer_->waitForReadyRead(0)) break;
     }
   }
-  if (peer_ && peer_->state() != QAbstractSocket::ConnectedState && peer_->bytesAvailable() == 0) {
-    DropPeer();
-  }
+  if (peer_ && !PeerHasMore()) DropPeer();
   while (server_.hasPendingConnections()) {
     if (peer_ && peer_->state() != QAbstractSocket::ConnectedState) {
       // The last peer has left but some of its lines are not read yet; the next one waits for
@@ -149,11 +157,18 @@ void TcpDevice::Settle() {
       socket->abort();
       continue;
     }
+    if (socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0) {
+      // Gone while it waited, having sent nothing: its end was signalled before anyone listened,
+      // so as the peer it would never be let go.
+      socket->abort();
+      continue;
+    }
     socket->setParent(nullptr);
     socket->setReadBufferSize(kInputQueueBytes);
     // A reply goes out at once, as on a serial line, not held back to be joined with the next.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QObject::connect(socket.get(), &QTcpSocket::disconnected, &server_, [this] { PostSettle(); });
+    hold_ = std::make_unique<SocketHold>(static_cast<std::intptr_t>(socket->socketDescriptor()));
     peer_ = std::move(socket);
     peerChanged_ = true;
   }
@@ -176,6 +191,13 @@ void TcpDevice::DropPeer() {
   QObject::disconnect(peer_.get(), nullptr, &server_, nullptr);
   peer_->abort();
   peer_.reset();
+  // Last: the peer reads the end of the connection only now.
+  hold_.reset();
+}
+
+bool TcpDevice::PeerHasMore() const {
+  return peer_ &&
+         (peer_->state() == QAbstractSocket::ConnectedState || peer_->bytesAvailable() > 0);
 }
 
 }  // namespace marlu

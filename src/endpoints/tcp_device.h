@@ -2,7 +2,9 @@
 // A TCP socket as the port, as a serial-over-network server offers one: the program listens, and
 // a controlling program connects and talks over the raw connection (pyserial's socket://HOST:PORT
 // works as a serial port). One peer at a time: a connection that comes while one is active is
-// closed at once. When the peer leaves, the next connection is taken and the port stays open.
+// closed at once. When the peer leaves, the next connection is taken and the port stays open; a
+// connection that was gone before its turn, having sent nothing, is passed over. A peer that shuts
+// its write side still gets the replies to what it sent before; then the connection ends.
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "endpoints/socket_hold.h"
 #include "link/serial_device.h"
 
 namespace marlu {
@@ -48,9 +51,13 @@ class TcpDevice : public SerialDevice {
   void Settle();
   void PostSettle();
   void DropPeer();
+  // Whether the peer may still send: connected, or gone with bytes not read yet.
+  bool PeerHasMore() const;
 
   QTcpServer server_;
   std::unique_ptr<QTcpSocket> peer_;
+  // The peer's connection, held past Qt's own descriptor (see socket_hold.h).
+  std::unique_ptr<SocketHold> hold_;
   bool peerChanged_ = false;
   bool settlePosted_ = false;
   std::string failure_;

@@ -34,6 +34,7 @@ void ComLink::ComPump() {
     // would otherwise be glued to its first line.
     if (com_.ComPeerChanged()) RecvBuf.clear();
     std::string received = com_.RecvCom();
+    if (const std::int64_t dropped = com_.TakeOverflow(); dropped > 0) NotifyOverflow(dropped);
     pollWasEmpty_ = received.empty();
     lastEmptyPoll_ = now;
     AppendReceived(RecvBuf, received);
@@ -111,7 +112,10 @@ void ComLink::Com_Click(std::string_view comText) {
   EndLink();
   char last = comText.empty() ? '\0' : comText.back();
   auto port = static_cast<std::int16_t>(last >= '0' && last <= '9' ? last - '0' : 0);
-  if (!com_.OpenCom(port, kBaud, 100)) return;
+  if (!com_.OpenCom(port, kBaud, 100)) {
+    NotifyOpenFailed(comText);
+    return;
+  }
   NotifyOpened(comText);
   if (shown_) shown_(true);
   RunLink();
@@ -120,7 +124,10 @@ void ComLink::Com_Click(std::string_view comText) {
 bool ComLink::OpenLink(std::string_view endpoint) {
   if (toolkit_.RunTimerEnabled()) return false;
   EndLink();
-  if (!com_.OpenPort(endpoint, kBaud, 100)) return false;
+  if (!com_.OpenPort(endpoint, kBaud, 100)) {
+    NotifyOpenFailed(endpoint);
+    return false;
+  }
   const std::string peer = com_.ComPeerAddress();
   NotifyOpened(peer.empty() ? endpoint : std::string_view(peer));
   if (shown_) shown_(true);
@@ -185,6 +192,26 @@ void ComLink::NotifyClosed() {
   closed.kind = LinkEvent::Kind::Closed;
   closed.ms = toolkit_.NowMs();
   Notify(closed);
+}
+
+void ComLink::NotifyOverflow(std::int64_t bytes) {
+  if (listeners_.empty()) return;
+  LinkEvent overflow;
+  overflow.kind = LinkEvent::Kind::Overflow;
+  overflow.ms = toolkit_.NowMs();
+  overflow.bytes = bytes;
+  Notify(overflow);
+}
+
+void ComLink::NotifyOpenFailed(std::string_view name) {
+  if (listeners_.empty()) return;
+  const std::string why = com_.ComOpenFailure().empty() ? com_.ComErrText() : com_.ComOpenFailure();
+  LinkEvent failed;
+  failed.kind = LinkEvent::Kind::OpenFailed;
+  failed.ms = toolkit_.NowMs();
+  failed.text = name;
+  failed.reason = why;
+  Notify(failed);
 }
 
 std::uint32_t ComLink::IdleWaitMs() {

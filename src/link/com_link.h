@@ -16,7 +16,7 @@ namespace marlu {
 
 // What passes over the link, as the transcript and the monitor see it.
 struct LinkEvent {
-  enum class Kind { Opened, Received, Replied, Closed };
+  enum class Kind { Opened, Received, Replied, Closed, Overflow, OpenFailed };
   Kind kind = Kind::Received;
   // The toolkit clock when it happened.
   std::uint32_t ms = 0;
@@ -28,6 +28,10 @@ struct LinkEvent {
   std::int32_t motionMs = 0;
   // Replied: sent while the robot moves (lower-case letters).
   bool busy = false;
+  // Overflow: a burst of this many bytes piled up between two reads and was thrown away whole.
+  std::int64_t bytes = 0;
+  // OpenFailed: `text` is the port's name, this why it did not open.
+  std::string_view reason = {};
 };
 
 class ComLink {
@@ -103,6 +107,9 @@ class ComLink {
   void Notify(const LinkEvent& event);
   void NotifyOpened(std::string_view name);
   void NotifyClosed();
+  void NotifyOverflow(std::int64_t bytes);
+  // Why the port did not open goes to the listeners, since no box says it.
+  void NotifyOpenFailed(std::string_view name);
 
   std::vector<std::pair<int, Listener>> listeners_;
   int nextListener_ = 0;

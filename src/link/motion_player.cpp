@@ -78,9 +78,20 @@ void MotionPlayer::RunBtn_Click(int k) {
 
 void MotionPlayer::StopBtn_Click() { stopFlag_ = true; }
 
-void MotionPlayer::Play(const MotionTable& table) {
+void MotionPlayer::PlayTable(const MotionTable& table, int first) {
+  if (toolkit_.RunTimerEnabled() || toolkit_.ShutdownRequested() || playing_) return;
+  Play(table, first);
+}
+
+void MotionPlayer::Play(const MotionTable& table, int first) {
   stopFlag_ = false;
-  int row = 0;
+  // Set while the rows play, and cleared however the loop ends.
+  struct Playing {
+    bool& flag;
+    explicit Playing(bool& f) : flag(f) { flag = true; }
+    ~Playing() { flag = false; }
+  } playing(playing_);
+  int row = first;
   // The scroll bar gives 1 to 9; anything below 1 would count down without end.
   int repeats = std::max(repeatCount_(), 1);
   while (row >= 0 && row < kMotionRows) {

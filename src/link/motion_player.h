@@ -43,12 +43,17 @@ class MotionPlayer {
   void RunBtn_Click(int k);
   // Request the stop exit of the playback.
   void StopBtn_Click();
+  // Plays a table that is not a file (the motion editor's rows) from row `first`, as a click on
+  // a motion button plays a file; nothing while a motion runs.
+  void PlayTable(const MotionTable& table, int first);
+  // A playback is under way.
+  bool Playing() const { return playing_; }
 
   const std::array<std::string, 3>& MotionFile() const { return motionFile_; }
   bool StopFlag() const { return stopFlag_; }
 
  private:
-  void Play(const MotionTable& table);
+  void Play(const MotionTable& table, int first = 0);
 
   ToolkitServices& toolkit_;
   const TextFiles& files_;
@@ -57,6 +62,7 @@ class MotionPlayer {
   RepeatCount repeatCount_;
   std::array<std::string, 3> motionFile_;
   bool stopFlag_ = false;
+  bool playing_ = false;
 };
 
 }  // namespace marlu

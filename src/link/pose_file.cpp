@@ -9,6 +9,8 @@
 namespace marlu {
 namespace {
 
+constexpr std::string_view kForbidden = "<>:\"/\\|?*";
+
 // Windows opens these as devices whatever the extension, so "CON.txt" would never be a file there.
 bool IsDeviceName(std::string_view fileN) {
   std::string_view base = fileN.substr(0, fileN.find('.'));
@@ -35,25 +37,39 @@ std::string PoseFileLine(const ChannelTable& table) {
   return line;
 }
 
-bool IsPoseFileName(std::string_view fileN) {
+bool IsPoseFileName(std::string_view fileN) { return PoseFileNameProblem(fileN).empty(); }
+
+std::string PoseFileNameProblem(std::string_view fileN) {
   // The same rule on every system, so a name that saves here saves on Windows too; separators
   // would leave the program's folder.
   for (char c : fileN) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) return false;
+    if (static_cast<unsigned char>(c) < 0x20) return "ファイル名に制御文字が含まれています。";
+    if (kForbidden.find(c) != std::string_view::npos) {
+      return "ファイル名に使えない文字「" + std::string(1, c) + "」が含まれています。";
+    }
   }
-  return !IsDeviceName(fileN);
+  if (IsDeviceName(fileN)) {
+    const std::string_view base = fileN.substr(0, fileN.find('.'));
+    return "「" + std::string(base) + "」はWindowsの予約名のため、ファイル名に使えません。";
+  }
+  return {};
 }
 
 bool SavePose(ToolkitServices& toolkit, const TextFiles& files, const ChannelTable& table,
               std::string_view fileN) {
+  std::string why = PoseFileNameProblem(fileN);
   bool saved = false;
-  if (IsPoseFileName(fileN)) {
+  if (why.empty()) {
     std::string name(fileN);
     name += ".txt";
     saved = files.WriteReplacing(files.InProgramFolder(name), PoseFileLine(table) + "\r\n");
+    if (!saved) {
+      why = "フォルダ「" + files.ProgramFolder() + "」に書き込めませんでした";
+      const std::string system = files.LastWriteError();
+      why += system.empty() ? "。" : "（" + system + "）。";
+    }
   }
-  if (!saved) toolkit.ShowMessage(kSaveFailedMessage);
+  if (!saved) toolkit.ShowMessage(std::string(kSaveFailedMessage) + "\n" + why);
   return saved;
 }
 

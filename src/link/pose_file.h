@@ -21,9 +21,13 @@ std::string PoseFileLine(const ChannelTable& table);
 // system can create: no path separator, none of <>:"|?* , no control character, no device name.
 bool IsPoseFileName(std::string_view fileN);
 
+// Why IsPoseFileName refuses `fileN`, for the user (Japanese); empty when it does not.
+std::string PoseFileNameProblem(std::string_view fileN);
+
 // SaveP_Click: writes PoseFileLine and CR LF to fileN + ".txt" in the program's folder, replacing
 // a file of that name. Any failure, a name refused by IsPoseFileName included, shows
-// "ファイルが保存できませんでした。" and leaves the folder as it was. True when the file was saved.
+// "ファイルが保存できませんでした。" followed by a line that says why, and leaves the folder as it
+// was. True when the file was saved.
 bool SavePose(ToolkitServices& toolkit, const TextFiles& files, const ChannelTable& table,
               std::string_view fileN);
 

@@ -113,6 +113,7 @@ std::string RobotCom2::RecvCom() {
   if (count <= 0) return {};
   if (count >= kOverflow) {
     device_->Purge();
+    overflowBytes_ += count;
     return {};
   }
   std::string bytes(static_cast<std::size_t>(count), '\0');

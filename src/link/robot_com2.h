@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "link/serial_device.h"
 
@@ -31,6 +32,8 @@ class RobotCom2 {
   // The bytes already waiting, possibly none; 256 or more are an overflow and thrown away. Does
   // not check that the port is open: callers ask IsComOpen first.
   std::string RecvCom();
+  // How many bytes overflows have thrown away since the last call, so they can be shown.
+  std::int64_t TakeOverflow() { return std::exchange(overflowBytes_, 0); }
   bool IsComOpen() const { return comOpenFlag_; }
   // Codes 0 to 10 pick a text from the table; any other code leaves ComErrText as it is.
   void SetComError(std::int16_t code);
@@ -69,6 +72,7 @@ class RobotCom2 {
   std::string comErrText_;
   std::int16_t comTotalTimeout_ = 100;
   std::int16_t comIntervalTimeout_ = 50;
+  std::int64_t overflowBytes_ = 0;
 };
 
 }  // namespace marlu

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringDecoder>
+#include <algorithm>
 #include <utility>
 
 #include "platform/qt_utf8.h"
@@ -62,13 +63,28 @@ bool QtTextFiles::Exists(const std::string& path) const {
   return QFileInfo(Q(path)).isFile();
 }
 
-std::optional<std::string> QtTextFiles::ReadText(const std::string& path) const {
+std::optional<std::string> QtTextFiles::ReadText(const std::string& path,
+                                                 std::size_t maxBytes) const {
   QFile file(Q(path));
   if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = file.readAll();
+  QByteArray bytes;
+  if (maxBytes == kAnySize) {
+    bytes = file.readAll();
+  } else {
+    // One byte more than allowed tells a file that is too large, however large it is.
+    const auto limit = static_cast<qint64>(std::min<std::size_t>(maxBytes, 1ULL << 40));
+    bytes = file.read(limit + 1);
+    if (bytes.size() > limit) return std::nullopt;
+  }
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   return DecodeTextBytes(
       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+std::optional<std::int64_t> QtTextFiles::Size(const std::string& path) const {
+  const QFileInfo info(Q(path));
+  if (!info.isFile()) return std::nullopt;
+  return info.size();
 }
 
 bool QtTextFiles::WriteReplacing(const std::string& path, std::string_view bytes) const {
@@ -76,17 +92,39 @@ bool QtTextFiles::WriteReplacing(const std::string& path, std::string_view bytes
   // failure at any step leaves the old file as it was and removes the temporary one.
   QSaveFile file(Q(path));
   file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  lastWriteError_.clear();
+  if (!file.open(QIODevice::WriteOnly)) {
+    lastWriteError_ = file.errorString().toStdString();
+    return false;
+  }
   qint64 size = static_cast<qint64>(bytes.size());
   // Flush here and look: QSaveFile::commit (Qt 6.4) renames over the target even when its own
   // flush fails on a full disk, which replaced the old file with an empty one.
   if (file.write(bytes.data(), size) != size || !file.flush() ||
       file.error() != QFileDevice::NoError) {
+    lastWriteError_ = file.errorString().toStdString();
     file.cancelWriting();
     file.commit();
     return false;
   }
-  return file.commit();
+  if (!file.commit()) {
+    lastWriteError_ = file.errorString().toStdString();
+    return false;
+  }
+  return true;
+}
+
+std::string ReplaceableFailure(const std::string& path) {
+  const QFileInfo target(Q(path));
+  if (target.exists() && !target.isFile()) return "it exists and is not a regular file";
+  // The same steps as a real write, given up before the end: the file beside it is made and
+  // removed, and the target is not touched.
+  QSaveFile file(Q(path));
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
+  file.cancelWriting();
+  file.commit();
+  return {};
 }
 
 }  // namespace marlu

@@ -18,12 +18,21 @@ class QtTextFiles : public TextFiles {
   std::string ProgramFolder() const override;
   std::string InProgramFolder(std::string_view name) const override;
   bool Exists(const std::string& path) const override;
-  std::optional<std::string> ReadText(const std::string& path) const override;
+  std::optional<std::string> ReadText(const std::string& path,
+                                      std::size_t maxBytes = kAnySize) const override;
+  std::optional<std::int64_t> Size(const std::string& path) const override;
   bool WriteReplacing(const std::string& path, std::string_view bytes) const override;
+  std::string LastWriteError() const override { return lastWriteError_; }
 
  private:
   std::string folder_;
+  // Kept by the const write, for the message that follows it.
+  mutable std::string lastWriteError_;
 };
+
+// Why `path` cannot be replaced by WriteReplacing, found out without changing it (a file beside it
+// is made and removed again); empty when it can.
+std::string ReplaceableFailure(const std::string& path);
 
 // Bytes of a text file as UTF-8: kept as they are when they are valid UTF-8 (a leading byte-order
 // mark dropped), otherwise decoded as Shift-JIS (CP932). Invalid bytes become replacement

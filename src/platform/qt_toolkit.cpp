@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,15 +44,21 @@ void QtToolkit::SleepMs(std::uint32_t ms) {
 void QtToolkit::ShowMessage(std::string_view text) {
   std::string s(text);
   if (onMessage) onMessage(s);
-  if (Headless()) {
+  if (Headless() && !boxesWhenHeadless_) {
     // Nobody could confirm a box: the message goes to the standard error, as if confirmed.
     std::fprintf(stderr, "%s: %s\n", kProgramTitle, s.c_str());
     std::fflush(stderr);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), QString::fromStdString(s),
-                  QMessageBox::Ok);
-  box.exec();
+  // Modal to the user, but without exec()'s loop of its own: the loops under this call (the
+  // link's above all) go on running while the box waits to be confirmed.
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle),
+                              QString::fromStdString(s), QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  std::erase_if(boxes_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
+  boxes_.emplace_back(box);
+  box->show();
 }
 
 bool QtToolkit::Headless() {
@@ -61,7 +68,16 @@ bool QtToolkit::Headless() {
 
 // At once: no closing handlers, no destructors of the window and the application that are still
 // on the stack.
-void QtToolkit::EndProgram() { std::_Exit(EXIT_FAILURE); }
+void QtToolkit::EndProgram() {
+  // A box shown just before says why the program ends: it is read first.
+  auto open = [this] {
+    return std::any_of(boxes_.begin(), boxes_.end(), [](const QPointer<QMessageBox>& b) {
+      return !b.isNull() && b->isVisible();
+    });
+  };
+  while (open()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::_Exit(EXIT_FAILURE);
+}
 
 bool QtToolkit::RunTimerEnabled() const { return runTimer_.isActive(); }
 

@@ -2,11 +2,15 @@
 // The toolkit services on Qt: the event pump, the clock, message boxes, RunTimer and the shutdown
 // signal that every nested loop checks.
 
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/toolkit.h"
+
+class QMessageBox;
 
 namespace marlu {
 
@@ -35,6 +39,8 @@ class QtToolkit : public ToolkitServices {
   // Running on a platform without a screen (Qt's offscreen or minimal): message boxes are written
   // to the standard error instead, since nobody could confirm them.
   static bool Headless();
+  // Shows real boxes on a platform without a screen too (the tests look at them offscreen).
+  void ShowBoxesWhenHeadless(bool show) { boxesWhenHeadless_ = show; }
 
   // Every message shown also goes here (the tests read it).
   std::function<void(const std::string&)> onMessage;
@@ -43,6 +49,9 @@ class QtToolkit : public ToolkitServices {
   QTimer runTimer_;
   QTimer wakeTimer_;
   bool shutdown_ = false;
+  bool boxesWhenHeadless_ = false;
+  // The boxes shown and not yet confirmed, which EndProgram waits for.
+  std::vector<QPointer<QMessageBox>> boxes_;
 };
 
 }  // namespace marlu

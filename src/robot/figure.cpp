@@ -1,7 +1,5 @@
 #include "robot/figure.h"
 
-#include <algorithm>
-
 namespace marlu {
 namespace {
 
@@ -61,20 +59,17 @@ void CornerFigureSink::SetPlacement(float x, float y, float z, std::string_view 
   x_ = x;
   y_ = y;
   z_ = z;
-  // As ReadPlacementTurns reads the text, part by part.
-  turns_.clear();
-  while (!rot.empty()) {
-    const std::size_t cut = rot.find(':');
-    const std::string_view part = rot.substr(0, cut);
-    rot = cut == std::string_view::npos ? std::string_view() : rot.substr(cut + 1);
-    auto known = std::find_if(parts_.begin(), parts_.end(),
-                              [&](const auto& entry) { return entry.first == part; });
-    if (known == parts_.end()) {
-      parts_.emplace_back(std::string(part), ReadPlacementTurn(part));
-      known = parts_.end() - 1;
+  // A joint's text is its own part in front of its parent's: only that part is new.
+  const std::size_t n = rot.size();
+  const std::size_t m = text_.size();
+  if (n > m + 1 && rot.ends_with(text_) && rot[n - m - 1] == ':' && rot.find(':') == n - m - 1) {
+    if (std::optional<PlacementTurn> turn = ReadPlacementTurn(rot.substr(0, n - m - 1))) {
+      turns_.insert(turns_.begin(), *turn);
     }
-    if (known->second) turns_.push_back(*known->second);
+  } else {
+    ReadPlacementTurns(rot, turns_);
   }
+  text_.assign(rot);
 }
 
 void CornerFigureSink::AddBox(int index, float x1, float y1, float z1, float x2, float y2,

@@ -90,8 +90,8 @@ class CornerFigureSink final : public FigureSink {
   float y_ = 0;
   float z_ = 0;
   std::vector<PlacementTurn> turns_;
-  // Every joint's part recurs in the texts of all the limbs beyond it: each is read once.
-  std::vector<std::pair<std::string, std::optional<PlacementTurn>>> parts_;
+  // The text that turns_ were read from.
+  std::string text_;
   FigureBoxes boxes_{};
 };
 

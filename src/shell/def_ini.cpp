@@ -24,17 +24,22 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   }
 }
 
-std::string LineError(std::size_t lineNo, std::string_view what) {
-  return "初期設定ファイル（DEF.INI）の" + std::to_string(lineNo) + "行目" + std::string(what) +
-         std::string(kEnding);
+std::string LineError(std::string_view name, std::size_t lineNo, std::string_view what) {
+  return "初期設定ファイル（" + std::string(name) + "）の" + std::to_string(lineNo) + "行目" +
+         std::string(what) + std::string(kEnding);
 }
 
 }  // namespace
 
-std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, std::string& error) {
+std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, std::string& error,
+                                  std::string_view name, std::string* english) {
   std::vector<std::string_view> lines = SplitLines(text);
   if (lines.size() < kHeaderLines + kChannels) {
-    error = LineError(lines.size() + 1, "がありません（チャンネルの行が24行必要です）。");
+    error = LineError(name, lines.size() + 1, "がありません（チャンネルの行が24行必要です）。");
+    if (english) {
+      *english = std::string(name) + ": line " + std::to_string(lines.size() + 1) +
+                 " is missing (24 channel lines are needed after 3 header lines)";
+    }
     return std::nullopt;
   }
   DefIni result;
@@ -43,7 +48,11 @@ std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, st
     std::size_t lineNo = kHeaderLines + n;
     std::vector<std::string_view> fields = SplitFields(lines[lineNo - 1]);
     if (fields.size() < kMinFields) {
-      error = LineError(lineNo, "の項目が足りません（4項目以上必要です）。");
+      error = LineError(name, lineNo, "の項目が足りません（4項目以上必要です）。");
+      if (english) {
+        *english =
+            std::string(name) + ": line " + std::to_string(lineNo) + " has fewer than 4 fields";
+      }
       return std::nullopt;
     }
     std::string_view direction = fields[0];
@@ -65,23 +74,34 @@ std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, st
 }
 
 std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& files,
-                                 ChannelTable& table, const std::string& givenPath) {
+                                 ChannelTable& table, const std::string& givenPath,
+                                 const std::function<void(const std::string&)>& explain) {
   const std::string path = givenPath.empty() ? files.InProgramFolder(kDefIniName) : givenPath;
-  if (!files.Exists(path)) {
-    toolkit.ShowMessage(kDefIniMissing);
-    toolkit.EndProgram();
-    return std::nullopt;
-  }
-  std::optional<std::string> text = files.ReadText(path);
   std::string error;
+  std::string english;
   std::optional<DefIni> result;
-  if (!text) {
-    error = "初期設定ファイル（DEF.INI）を読み込めませんでした。" + std::string(kEnding);
+  if (!files.Exists(path)) {
+    // The text for the program's own folder is the one users know; a table named on the command
+    // line is named as given.
+    error = givenPath.empty()
+                ? std::string(kDefIniMissing)
+                : "初期設定ファイル（" + path + "）がありません。" + std::string(kEnding);
+    english = path + ": no such file";
+  } else if (const std::optional<std::int64_t> size = files.Size(path);
+             size && *size > static_cast<std::int64_t>(kDefIniMaxBytes)) {
+    error = "初期設定ファイル（" + path + "）が大きすぎます（" + std::to_string(*size) +
+            "バイト、" + std::to_string(kDefIniMaxBytes) + "バイトまで）。" + std::string(kEnding);
+    english = path + ": " + std::to_string(*size) + " bytes, more than a channel table can have (" +
+              std::to_string(kDefIniMaxBytes) + ")";
+  } else if (std::optional<std::string> text = files.ReadText(path, kDefIniMaxBytes); !text) {
+    error = "初期設定ファイル（" + path + "）を読み込めませんでした。" + std::string(kEnding);
+    english = path + ": it cannot be read";
   } else {
-    result = ParseDefIni(*text, table, error);
+    result = ParseDefIni(*text, table, error, path, &english);
   }
   if (!result) {
     toolkit.ShowMessage(error);
+    if (explain) explain(english);
     toolkit.EndProgram();
   }
   return result;

@@ -3,6 +3,7 @@
 // display name).
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,13 +28,21 @@ inline constexpr std::string_view kDefIniMissing =
     "アプリケーションと同じフォルダに初期設定ファイル（DEF.INI）を用意してください。\n"
     "エラーのためアプリケーションを終了します。";
 
+// A real table has some 30 short lines; anything this large is not one, and is not read whole.
+inline constexpr std::size_t kDefIniMaxBytes = 1 << 20;
+
 // Fills the table from the text of DEF.INI. On a file that is too short or a channel line with too
-// few fields, `error` gets the message naming the line at fault and nothing is returned.
-std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, std::string& error);
+// few fields, `error` gets the message naming the line at fault and nothing is returned; the
+// message calls the file `name`, and `english` (when given) gets the same in English.
+std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, std::string& error,
+                                  std::string_view name = kDefIniName,
+                                  std::string* english = nullptr);
 
 // Reads DEF.INI from the program's folder, or from `path` when one is given. When it is missing or
-// unusable, shows the message and ends the program; nothing is returned then.
+// unusable, shows the message (naming the file read), tells `explain` why in English ("PATH:
+// reason"), and ends the program; nothing is returned then.
 std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& files,
-                                 ChannelTable& table, const std::string& path = {});
+                                 ChannelTable& table, const std::string& path = {},
+                                 const std::function<void(const std::string&)>& explain = {});
 
 }  // namespace marlu

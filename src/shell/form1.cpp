@@ -27,6 +27,7 @@
 #include "platform/qt_drop.h"
 #include "platform/qt_utf8.h"
 #include "shell/link_monitor.h"
+#include "shell/motion_editor.h"
 #include "shell/panel_controls.h"
 #include "shell/view_controls.h"
 
@@ -125,6 +126,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   Connect();
   BuildRecording();
   BuildPostureEntries();
+  BuildEditorEntry();
 }
 
 Form1::~Form1() = default;
@@ -326,6 +328,11 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+  if (!EditorMayClose()) {
+    event->ignore();
+    return;
+  }
+  if (editor_ != nullptr) editor_->hide();
   // Every loop that is still running (a motion, a playback, the link) unwinds on this signal.
   toolkit_.RequestShutdown();
   // The command line's recording file is due now; lines accepted while the loops unwind are not

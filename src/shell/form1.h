@@ -40,6 +40,7 @@ class QScrollBar;
 namespace marlu {
 
 class LinkMonitor;
+class MotionEditor;
 
 // A button that takes files dropped on it.
 class DropButton : public QPushButton {
@@ -92,6 +93,9 @@ class Form1 : public QWidget {
   std::function<void(const std::string& path, const std::string& error)> onRecovered;
   // The posture checks read this robot description instead of robot.toml beside DEF.INI.
   void SetRobotDescription(std::string path) { robotPath_ = std::move(path); }
+  // Told why start-up cannot go on, in English ("PATH: reason"), after the message and before the
+  // program ends.
+  std::function<void(const std::string& why)> onStartFailure;
 
   void DrawObj() { motion_.DrawObj(); }
   std::string Motion(std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); }
@@ -142,6 +146,16 @@ class Form1 : public QWidget {
   void SavePicture_Click();
   // The monitor once it has been opened.
   LinkMonitor* Monitor() const { return monitor_; }
+  // The drawing area's entry for the motion editor (F4 too).
+  QAction* EditorAct = nullptr;
+  // Opens the motion editor, or brings it to the front; with a path (UTF-8), on that file, once
+  // unsaved changes have been dealt with.
+  void Editor_Open(const std::string& path = {});
+  // The editor once it has been opened.
+  MotionEditor* Editor() const { return editor_; }
+  // The window closes because the program was told to end (a signal): unsaved edits are not
+  // asked about.
+  void DiscardEditsOnClose() { discardEdits_ = true; }
   // What the link did, kept from start-up on for the monitor.
   LinkTraffic& Traffic() { return traffic_; }
   // DEF.INI's name of each channel, at its channel's index (empty where it has none).
@@ -175,8 +189,9 @@ class Form1 : public QWidget {
   // the user has saved them from the menu before.
   void RecordToFile(const std::string& path);
   // Writes that file, once; a later call gives the first call's result. False when it could not be
-  // written, with the reason (English, for the command line) in `error`.
-  bool FinishRecordFile(std::string* error = nullptr);
+  // written, with the reason (English, for the command line) in `error`. When nothing was recorded
+  // the file is left as it was, and `note` says so.
+  bool FinishRecordFile(std::string* error = nullptr, std::string* note = nullptr);
   // Keeps the rows of a recording started from the menu and never saved in a new file in the
   // recovery folder; its path, or nothing when there was nothing to keep or it failed (the
   // reason then in `error`).
@@ -219,6 +234,9 @@ class Form1 : public QWidget {
   // Whether a mouse event at `pos` falls on the drawing area rather than on the panel.
   bool OnDrawingArea(QPoint pos) const { return childAt(pos) == nullptr; }
   void BuildRecording();
+  void BuildEditorEntry();
+  // Whether closing may go on as far as the editor's unsaved changes go.
+  bool EditorMayClose();
   void ShowRecordState();
   // The recording filled its file; told from the event loop, never from inside Motion.
   void RecordFull();
@@ -246,12 +264,15 @@ class Form1 : public QWidget {
   // The --record file while its recording is still to be written; the result once it was.
   std::optional<std::string> recordFile_;
   std::string recordError_;
+  std::string recordNote_;
   int combo1Index_ = -1;
   std::string defIniPath_;
   std::string robotPath_;
   std::shared_ptr<const PostureModel> postureModel_;
   std::array<std::string, kChannels + 1> channelNames_{};
   LinkMonitor* monitor_ = nullptr;
+  MotionEditor* editor_ = nullptr;
+  bool discardEdits_ = false;
   QPointer<QFileDialog> pictureDialog_;
   QPointer<QFileDialog> recordDialog_;
   // Where the last picture went; the program's folder at first.

@@ -29,7 +29,7 @@ bool Form1::Form_Load() {
        defIni.empty() && place != places_.defIniPlaces.end(); ++place) {
     if (files_.Exists(*place)) defIni = *place;
   }
-  std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table, defIni);
+  std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table, defIni, onStartFailure);
   if (!ini) return false;
   for (const std::string& name : ini->axisNames) Combo1->addItem(QString::fromStdString(name));
   channelNames_ = ini->channelNames;

@@ -148,18 +148,26 @@ void Form1::RecordToFile(const std::string& path) {
   ShowRecordState();
 }
 
-bool Form1::FinishRecordFile(std::string* error) {
+bool Form1::FinishRecordFile(std::string* error, std::string* note) {
   if (recordFile_) {
     recorder_.Stop();
-    if (files_.WriteReplacing(*recordFile_, recorder_.FileText())) {
+    if (recorder_.RowCount() == 0) {
+      // An empty motion file would replace an earlier recording with nothing.
+      recordNote_ = "nothing was recorded; " + *recordFile_ +
+                    (files_.Exists(*recordFile_) ? " is left as it was" : " is not written");
+      recorder_.Close();
+    } else if (files_.WriteReplacing(*recordFile_, recorder_.FileText())) {
       recorder_.Close();
     } else {
       recordError_ = "could not write the recording to " + *recordFile_;
+      const std::string why = files_.LastWriteError();
+      if (!why.empty()) recordError_ += ": " + why;
     }
     recordFile_.reset();
     ShowRecordState();
   }
   if (error) *error = recordError_;
+  if (note) *note = recordNote_;
   return recordError_.empty();
 }
 

@@ -225,12 +225,21 @@ void LinkMonitor::ShowState() {
   const bool open = traffic_.LinkOpen();
   const auto rows = static_cast<std::size_t>(trafficModel_.rowCount());
   const bool paused = PauseBtn->isChecked();
-  if (open == stateOpen_ && rows == stateRows_ && paused == statePaused_) return;
+  const std::string& failure = traffic_.OpenFailure();
+  if (open == stateOpen_ && rows == stateRows_ && paused == statePaused_ &&
+      failure == stateFailure_) {
+    return;
+  }
   stateOpen_ = open;
   stateRows_ = rows;
   statePaused_ = paused;
+  stateFailure_ = failure;
   QString text =
       open ? QString::fromStdString(traffic_.PortName()) + Q(" で通信中") : Q("通信していません");
+  // No box says why a chosen port did not open; this line does.
+  if (!open && !failure.empty()) {
+    text += Q("（開けませんでした: ") + QString::fromStdString(failure) + Q("）");
+  }
   text += Q("　") + QString::number(rows) + Q(" 件");
   if (paused) text += Q("（一時停止中）");
   StateLabel->setText(text);

@@ -78,6 +78,7 @@ class LinkMonitor : public QWidget {
   bool stateOpen_ = false;
   bool statePaused_ = false;
   std::size_t stateRows_ = static_cast<std::size_t>(-1);
+  std::string stateFailure_;
 };
 
 }  // namespace marlu

@@ -32,6 +32,14 @@ LinkTraffic::LinkTraffic() : waiting_(kCapacity, kKeptBytes) {
 }
 
 void LinkTraffic::Record(const LinkEvent& event) {
+  if (event.kind == LinkEvent::Kind::OpenFailed) {
+    // Shown on the monitor's state line rather than as a record: no link was there.
+    openFailure_.assign(event.text);
+    openFailure_ += ": ";
+    openFailure_ += event.reason;
+    ++count_;
+    return;
+  }
   LinkRecord& r = waiting_.Push();
   switch (event.kind) {
     case LinkEvent::Kind::Opened:
@@ -39,6 +47,7 @@ void LinkTraffic::Record(const LinkEvent& event) {
       openedAt_ = event.ms;
       open_ = true;
       port_.assign(event.text);
+      openFailure_.clear();
       break;
     case LinkEvent::Kind::Received:
       r.kind = LinkRecord::Kind::Received;
@@ -50,11 +59,17 @@ void LinkTraffic::Record(const LinkEvent& event) {
       r.kind = LinkRecord::Kind::Closed;
       open_ = false;
       break;
+    case LinkEvent::Kind::Overflow:
+      r.kind = LinkRecord::Kind::Overflow;
+      break;
+    case LinkEvent::Kind::OpenFailed:
+      break;
   }
   // The clock wraps; the difference does not.
   r.ms = event.ms - openedAt_;
   r.text.assign(event.text.substr(0, kKeptBytes));
-  r.length = event.text.size();
+  r.length = event.kind == LinkEvent::Kind::Overflow ? static_cast<std::size_t>(event.bytes)
+                                                     : event.text.size();
   r.fate = event.fate;
   r.motionMs = event.motionMs;
   r.busy = event.busy;
@@ -85,6 +100,8 @@ std::string DirectionText(const LinkRecord& record) {
       return "終了";
     case LinkRecord::Kind::Finding:
       return "姿勢";
+    case LinkRecord::Kind::Overflow:
+      return "受信";
   }
   return {};
 }
@@ -92,6 +109,7 @@ std::string DirectionText(const LinkRecord& record) {
 std::string LineText(const LinkRecord& record) {
   // Our own text, not the link's bytes.
   if (record.kind == LinkRecord::Kind::Finding) return record.text;
+  if (record.kind == LinkRecord::Kind::Overflow) return {};
   std::string text = VisibleBytes(record.text);
   if (record.length > record.text.size()) {
     text += "…（全" + std::to_string(record.length) + "バイト）";
@@ -101,6 +119,9 @@ std::string LineText(const LinkRecord& record) {
 
 std::string FateText(const LinkRecord& record) {
   if (record.kind == LinkRecord::Kind::Sent) return record.busy ? "動作中" : "";
+  if (record.kind == LinkRecord::Kind::Overflow) {
+    return "受信あふれ（" + std::to_string(record.length) + " バイトを破棄）";
+  }
   if (record.kind != LinkRecord::Kind::Received) return {};
   switch (record.fate) {
     case LineFate::Accepted:

@@ -13,14 +13,15 @@
 namespace marlu {
 
 struct LinkRecord {
-  enum class Kind : std::uint8_t { Opened, Received, Sent, Closed, Finding };
+  enum class Kind : std::uint8_t { Opened, Received, Sent, Closed, Finding, Overflow };
   Kind kind = Kind::Received;
   // Milliseconds since the link opened.
   std::uint32_t ms = 0;
   // The line's bytes (Opened: the port's name; Finding: its text, UTF-8), at most
   // LinkTraffic::kKeptBytes of them.
   std::string text;
-  // The full length in bytes; more than text.size() when the line was cut.
+  // The full length in bytes; more than text.size() when the line was cut. Overflow: the bytes
+  // thrown away (text is empty).
   std::size_t length = 0;
   // Received: what became of the line, and an accepted pose's motion time.
   LineFate fate = LineFate::Query;
@@ -81,6 +82,8 @@ class LinkTraffic {
   bool LinkOpen() const { return open_; }
   // The name of the port of the open (or last) link.
   const std::string& PortName() const { return port_; }
+  // Why the last port chosen did not open, "COM3: reason"; empty once a link has opened since.
+  const std::string& OpenFailure() const { return openFailure_; }
 
  private:
   RecordRing waiting_;
@@ -88,6 +91,7 @@ class LinkTraffic {
   std::uint32_t openedAt_ = 0;
   bool open_ = false;
   std::string port_;
+  std::string openFailure_;
 };
 
 // What the monitor shows in its columns, UTF-8.

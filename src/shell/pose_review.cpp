@@ -1,6 +1,7 @@
 #include "shell/pose_review.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
@@ -17,6 +18,9 @@ PoseReview::PoseReview(ToolkitServices& toolkit, const ChannelTable& table,
                        std::function<double()> frameMs, QObject* parent)
     : QObject(parent), toolkit_(toolkit), table_(table), frameMs_(std::move(frameMs)) {
   pool_.setMaxThreadCount(1);
+  // Findings may come a little late; a frame of the motion may not. Idle priority (SCHED_IDLE on
+  // Linux, where the lower ones change nothing) leaves the drawing every core it wants.
+  pool_.setThreadPriority(QThread::IdlePriority);
 }
 
 PoseReview::~PoseReview() {

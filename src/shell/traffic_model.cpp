@@ -55,7 +55,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
       if (r.kind == LinkRecord::Kind::Opened || r.kind == LinkRecord::Kind::Closed) {
         return QBrush(QColor(0x70, 0x70, 0x70));
       }
-      if (r.kind == LinkRecord::Kind::Received && r.fate == LineFate::Busy) {
+      if ((r.kind == LinkRecord::Kind::Received && r.fate == LineFate::Busy) ||
+          r.kind == LinkRecord::Kind::Overflow) {
         return QBrush(QColor(0xB0, 0x20, 0x20));
       }
       if (r.kind == LinkRecord::Kind::Received && r.fate == LineFate::Accepted) {

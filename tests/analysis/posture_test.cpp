@@ -111,14 +111,20 @@ TEST_F(Posture, LegSwungForwardRestsOnOneSoleAndThatToe) {
   EXPECT_EQ(a.balance.supportPolygon.size(), 5u);
   const BoxCorners& foot = boxes[static_cast<std::size_t>(Box("左足"))];
   const Balance& b = a.balance;
+  int toeOnFloor = 0;
   for (int c = 0; c < 8; ++c) {
     const Point3D p = foot[static_cast<std::size_t>(c)];
     const double above =
         b.floorOffset - (p.X * b.floorNormal.X + p.Y * b.floorNormal.Y + p.Z * b.floorNormal.Z);
     // Corners a, b, e and f stand at the sole's toe end.
     const bool toe = c == 0 || c == 1 || c == 4 || c == 5;
-    if (!toe) EXPECT_GT(above, 2) << "heel corner " << c;
+    if (toe) {
+      toeOnFloor += above <= 2 ? 1 : 0;
+    } else {
+      EXPECT_GT(above, 2) << "heel corner " << c;
+    }
   }
+  EXPECT_GE(toeOnFloor, 1);
   EXPECT_TRUE(a.support.empty()) << "feet only";
   EXPECT_EQ(a.balance.verdict, Verdict::Stable);
 }

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownKey", "[balance]\n\n  warnin_margin = 3\n", 3, 3, "warnin_margin"},
         BadCase{"UnknownTable", "[speed]\nx = 1\n", 1, 2, "speed"},
         BadCase{"UnknownBoxName", "[mass]\n\"尻\" = 1\n", 2, 1, "尻"},
-        BadCase{"NegativeMass", "[mass]\n\"頭\" = -1\n", 2, 8, "at least 0"},
+        // Columns count characters, not bytes: the value stands at the 7th.
+        BadCase{"NegativeMass", "[mass]\n\"頭\" = -1\n", 2, 7, "at least 0"},
         BadCase{"ChannelOutOfRange", "[channel.25]\nmax_deg = 3\n", 1, 10, "1 to 24"},
         BadCase{"LimitsCrossed", "[channel.3]\nmin_deg = 10\nmax_deg = -10\n", 1, 1, "min_deg"},
         BadCase{"ZeroSpeed", "[servo]\nseconds_per_60deg = 0\n", 2, 21, "more than 0"},

@@ -61,6 +61,25 @@ TEST(CommandLine, RecordingFileIsTakenFromWhereTheProgramStarted) {
   EXPECT_EQ(Read({"--record", "a", "--record", "b"}).exitStatus, kUsageError);
 }
 
+TEST(CommandLine, EditedFileIsTakenFromWhereTheProgramStarted) {
+  const std::string here = QDir::currentPath().toStdString();
+  EXPECT_EQ(Read({}).options.edit, "");
+  EXPECT_EQ(Read({"--edit", "bow.txt"}).options.edit, here + "/bow.txt");
+  EXPECT_EQ(Read({"--edit=/tmp/bow.txt"}).options.edit, "/tmp/bow.txt");
+  EXPECT_EQ(Read({"--edit"}).exitStatus, kUsageError);
+  EXPECT_EQ(Read({"--edit", "a", "--edit", "b"}).exitStatus, kUsageError);
+}
+
+TEST(CommandLine, RobotDescriptionIsTakenFromWhereTheProgramStarted) {
+  const std::string here = QDir::currentPath().toStdString();
+  EXPECT_EQ(Read({}).options.robot, "");
+  EXPECT_EQ(Read({"--robot", "tall.toml"}).options.robot, here + "/tall.toml");
+  EXPECT_EQ(Read({"--robot=/tmp/tall.toml"}).options.robot, "/tmp/tall.toml");
+  EXPECT_EQ(Read({"--robot"}).exitStatus, kUsageError);
+  EXPECT_EQ(Read({"--robot="}).exitStatus, kUsageError);
+  EXPECT_EQ(Read({"--robot", "a", "--robot", "b"}).exitStatus, kUsageError);
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrongAndShowTheUsage) {
   struct Case {
     QStringList args;
@@ -100,8 +119,9 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZero) {
     const CommandLine r = Read({flag});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* names : {"--link <ENDPOINT>", "--def-ini <PATH>", "--log <FILE>", "--version",
-                              "tcp:ADDRESS:PORT", "QT_QPA_PLATFORM=offscreen"}) {
+    for (const char* names :
+         {"--link <ENDPOINT>", "--def-ini <PATH>", "--robot <PATH>", "--log <FILE>", "--version",
+          "tcp:ADDRESS:PORT", "QT_QPA_PLATFORM=offscreen"}) {
       EXPECT_NE(r.out.find(names), std::string::npos) << names << " in\n" << r.out;
     }
   }

@@ -291,5 +291,23 @@ TEST(Program, TranscriptHasTheFindingsOfAnAcceptedPose) {
   })) << p.folder.Read("run.log");
 }
 
+// --robot names the description the window's checks read: servos this slow make a small turn of
+// one channel, which the standard ones take in their stride, a speed finding.
+TEST(Program, TheRobotDescriptionNamedOnTheCommandLineIsTheOneChecked) {
+  ProgramProcess p({"--link", "pty", "--log", "run.log", "--robot", "slow.toml"}, true,
+                   {{"slow.toml", "[servo]\nseconds_per_60deg = 1000.0\n"}});
+  const std::string path = p.LinkAddress();
+  ASSERT_FALSE(path.empty()) << p.Out() << p.Err();
+  TerminalPeer peer(path);
+  std::string pose = UniformPoseLine("40", 0x80);
+  pose.replace(3 * 7 + 1, 2, "84");  // channel 7 (G), a few degrees
+  ASSERT_TRUE(IsMoving(Ask(peer, pose + "\r\n")));
+  ASSERT_TRUE(IsStanding(WaitStanding(peer)));
+  p.Signal(SIGTERM);
+  ASSERT_EQ(p.Finish(), 0) << p.Err();
+  const std::string log = p.folder.Read("run.log");
+  EXPECT_NE(log.find(" finding speed "), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace marlu

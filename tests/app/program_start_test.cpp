@@ -60,9 +60,11 @@ TEST(Program, StartFailuresEndWithStatus1AndSayWhy) {
       {{"--link", "pty:" + file}, {"not a symbolic link"}},
       {{"--link", "pty:/nonexistent/robot"}, {"/nonexistent/robot"}},
       {{"--log", "/nonexistent/run.log"}, {"cannot write the transcript", "/nonexistent/run.log"}},
+      // The table read is named, and an English line follows, as for the other errors.
       {{"--def-ini", "/nonexistent/DEF.INI"},
-       {"初期設定ファイル（DEF."
-        "INI）を用意してください。\nエラーのためアプリケーションを終了します。"}},
+       {"初期設定ファイル（/nonexistent/"
+        "DEF.INI）がありません。\nエラーのためアプリケーションを終了します。",
+        "sim-marlu: cannot use the channel table /nonexistent/DEF.INI: no such file"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

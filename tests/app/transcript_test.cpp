@@ -23,6 +23,13 @@ TEST(Transcript, Records) {
   EXPECT_EQ(TranscriptRecord(received, 1520), "1520 in @01\\r\\n\n");
   EXPECT_EQ(TranscriptRecord(replied, 1521), "1521 out a00b00#808080\\r\\n\n");
   EXPECT_EQ(TranscriptRecord(closed, 4294967295u), "4294967295 close\n");
+  LinkEvent overflow{LinkEvent::Kind::Overflow, 0, ""};
+  overflow.bytes = 4096;
+  EXPECT_EQ(TranscriptRecord(overflow, 1700), "1700 overflow 4096\n");
+  LinkEvent failed{LinkEvent::Kind::OpenFailed, 0, "COM3"};
+  failed.reason = "/dev/ttyS2: Permission denied\r";
+  EXPECT_EQ(TranscriptRecord(failed, 12),
+            "12 open-failed COM3: /dev/ttyS2: Permission denied\\r\n");
 }
 
 TEST(Transcript, FindingRecordsStayOneLineAndKeepTheirText) {
@@ -73,6 +80,38 @@ TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
   ASSERT_NE(log.find("424 in "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.find("424 in ")),
             "424 in " + kept + "\\n\n424 out r2" + kept + "\n424 close\n");
+}
+
+// Findings come from a thread of their own, possibly after the link ended: they stand only
+// among the records of an open link that is being recorded.
+TEST(Transcript, FindingsOnlyWhileTheLinkIsOpenAndRecorded) {
+  testing::FakeToolkit toolkit;
+  toolkit.now = 1000;
+  auto* port = new testing::ScriptedPort;
+  port->peerAddress = "tcp:127.0.0.1:5000";
+  RobotCom2 com{std::unique_ptr<SerialDevice>(port)};
+  ComLink link{toolkit, com, [](std::string& line, std::int16_t) { return line; }, nullptr};
+  testing::ProgramFolder folder;
+  Transcript transcript(900);
+  std::string error;
+  ASSERT_TRUE(transcript.Open(folder.File("run.log"), error)) << error;
+  transcript.WriteFinding(1000, "speed", "not attached");
+  transcript.Attach(link);
+  ASSERT_TRUE(link.OpenLink("tcp:5000"));
+  transcript.WriteFinding(1010, "speed", "first");
+  link.EndLink();
+  transcript.WriteFinding(1020, "speed", "after close");
+  ASSERT_TRUE(link.OpenLink("tcp:5000"));
+  transcript.WriteFinding(1030, "range", "again");
+  transcript.Stop();
+  transcript.WriteFinding(1040, "speed", "after stop");
+  EXPECT_EQ(folder.Read("run.log"),
+            "100 open tcp:127.0.0.1:5000\n"
+            "110 finding speed first\n"
+            "100 close\n"
+            "100 open tcp:127.0.0.1:5000\n"
+            "130 finding range again\n");
+  link.EndLink();
 }
 
 TEST(Transcript, NotesAreOneLineEachLikeTheLinkRecords) {

@@ -56,9 +56,10 @@ class UnreadableFiles : public QtTextFiles {
  public:
   UnreadableFiles(std::string folder, std::string unreadable)
       : QtTextFiles(std::move(folder)), unreadable_(std::move(unreadable)) {}
-  std::optional<std::string> ReadText(const std::string& path) const override {
+  std::optional<std::string> ReadText(const std::string& path,
+                                      std::size_t maxBytes = kAnySize) const override {
     if (path == unreadable_) return std::nullopt;
-    return QtTextFiles::ReadText(path);
+    return QtTextFiles::ReadText(path, maxBytes);
   }
 
  private:

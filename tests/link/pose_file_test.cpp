@@ -19,6 +19,15 @@ namespace {
 
 constexpr const char* kSaveFailedMessage = "ファイルが保存できませんでした。";
 
+// The one message of a failed save: the fixed text, then a line that says why and holds `why`.
+void ExpectSaveFailed(const std::vector<std::string>& messages, const std::string& why) {
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string head = std::string(kSaveFailedMessage) + "\n";
+  ASSERT_TRUE(messages[0].starts_with(head)) << messages[0];
+  EXPECT_GT(messages[0].size(), head.size()) << "the reason is missing";
+  EXPECT_NE(messages[0].find(why, head.size()), std::string::npos) << messages[0];
+}
+
 // "@30A80B80...X80,+00!00": every channel at logical position 128.
 std::string AllAt128() {
   std::string line = "@30";
@@ -130,6 +139,8 @@ TEST_F(PoseFileTest, NamesThatAreFineElsewhere) {
 struct RefusedName {
   const char* name;
   std::string file;
+  // What the reason names: the character at fault, or the reserved name.
+  std::string why;
 };
 
 class PoseFileNameTest : public PoseFileTest, public ::testing::WithParamInterface<RefusedName> {};
@@ -137,45 +148,49 @@ class PoseFileNameTest : public PoseFileTest, public ::testing::WithParamInterfa
 TEST_P(PoseFileNameTest, RefusedNameShowsMessageAndWritesNothing) {
   EXPECT_FALSE(IsPoseFileName(GetParam().file));
   EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), GetParam().file));
-  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  ExpectSaveFailed(toolkit_.messages, GetParam().why);
   EXPECT_TRUE(Entries().isEmpty()) << Entries().join(",").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PoseFileNameTest,
     ::testing::Values(
-        RefusedName{"LessThan", "a<b"}, RefusedName{"GreaterThan", "a>b"},
-        RefusedName{"Colon", "a:b"}, RefusedName{"Quote", "a\"b"}, RefusedName{"Slash", "a/b"},
-        RefusedName{"Backslash", "a\\b"}, RefusedName{"Bar", "a|b"},
-        RefusedName{"QuestionMark", "a?b"}, RefusedName{"Star", "a*b"},
-        RefusedName{"ParentBySlash", "../up"}, RefusedName{"ParentByBackslash", "..\\up"},
-        RefusedName{"TrailingSlash", "sub/"}, RefusedName{"AbsolutePath", "/abs"},
-        RefusedName{"NulCharacter", std::string("a\0b", 3)}, RefusedName{"Tab", "a\tb"},
-        RefusedName{"LineFeed", "a\nb"}, RefusedName{"ControlCharacter", "\x1F"},
-        RefusedName{"DeviceCon", "CON"}, RefusedName{"DeviceLowerCase", "con"},
-        RefusedName{"DeviceWithExtension", "Nul.backup"},
-        RefusedName{"DeviceWithTrailingBlank", "aux "}, RefusedName{"DeviceCom1", "COM1"},
-        RefusedName{"DeviceLpt9", "lpt9"}, RefusedName{"DevicePrn", "prn"}),
+        RefusedName{"LessThan", "a<b", "「<」"}, RefusedName{"GreaterThan", "a>b", "「>」"},
+        RefusedName{"Colon", "a:b", "「:」"}, RefusedName{"Quote", "a\"b", "「\"」"},
+        RefusedName{"Slash", "a/b", "「/」"}, RefusedName{"Backslash", "a\\b", "「\\」"},
+        RefusedName{"Bar", "a|b", "「|」"}, RefusedName{"QuestionMark", "a?b", "「?」"},
+        RefusedName{"Star", "a*b", "「*」"}, RefusedName{"ParentBySlash", "../up", "「/」"},
+        RefusedName{"ParentByBackslash", "..\\up", "「\\」"},
+        RefusedName{"TrailingSlash", "sub/", "「/」"}, RefusedName{"AbsolutePath", "/abs", "「/」"},
+        RefusedName{"NulCharacter", std::string("a\0b", 3), "制御文字"},
+        RefusedName{"Tab", "a\tb", "制御文字"}, RefusedName{"LineFeed", "a\nb", "制御文字"},
+        RefusedName{"ControlCharacter", "\x1F", "制御文字"},
+        RefusedName{"DeviceCon", "CON", "「CON」"},
+        RefusedName{"DeviceLowerCase", "con", "「con」"},
+        RefusedName{"DeviceWithExtension", "Nul.backup", "「Nul」"},
+        RefusedName{"DeviceWithTrailingBlank", "aux ", "「aux 」"},
+        RefusedName{"DeviceCom1", "COM1", "「COM1」"},
+        RefusedName{"DeviceLpt9", "lpt9", "「lpt9」"}, RefusedName{"DevicePrn", "prn", "「prn」"}),
     testing::CaseName());
 
 TEST_F(PoseFileTest, FolderInTheWayShowsMessageAndLeavesNoFile) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir("p.txt"));
   EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), "p"));
-  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  ExpectSaveFailed(toolkit_.messages, "「" + Folder() + "」");
   EXPECT_TRUE(QFileInfo(dir_.path() + "/p.txt").isDir());
   EXPECT_EQ(Entries(), QStringList{"p.txt"});
 }
 
 TEST_F(PoseFileTest, NameTooLongForTheSystemShowsMessage) {
   EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), std::string(300, 'a')));
-  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  ExpectSaveFailed(toolkit_.messages, "「" + Folder() + "」");
   EXPECT_TRUE(Entries().isEmpty());
 }
 
 TEST_F(PoseFileTest, MissingFolderShowsMessage) {
   QtTextFiles nowhere(Folder() + "/missing");
   EXPECT_FALSE(SavePose(toolkit_, nowhere, TableAt(128), "p"));
-  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  ExpectSaveFailed(toolkit_.messages, "「" + Folder() + "/missing」");
   EXPECT_TRUE(Entries().isEmpty());
 }
 
@@ -185,7 +200,7 @@ TEST_F(PoseFileTest, AFolderNobodyCanWriteShowsMessage) {
   ASSERT_TRUE(SavePose(toolkit_, files_, TableAt(128), "p"));
   QtTextFiles below(Folder() + "/p.txt");
   EXPECT_FALSE(SavePose(toolkit_, below, TableAt(0x3C), "p"));
-  EXPECT_EQ(toolkit_.messages, std::vector<std::string>{kSaveFailedMessage});
+  ExpectSaveFailed(toolkit_.messages, "「" + Folder() + "/p.txt」");
   EXPECT_EQ(Bytes("p.txt"), AllAt128() + "\r\n");
   EXPECT_EQ(Entries(), QStringList{"p.txt"});
 }

@@ -29,7 +29,10 @@ class PoseSaveFaultsTest : public ::testing::Test {
     QtTextFiles files(dir.toStdString());
     EXPECT_FALSE(SavePose(toolkit, files, table, "pose"));
     ASSERT_EQ(toolkit.messages.size(), 1u);
-    EXPECT_EQ(toolkit.messages[0], "ファイルが保存できませんでした。");
+    // The fixed text, then the folder and the system's reason.
+    EXPECT_TRUE(toolkit.messages[0].starts_with("ファイルが保存できませんでした。\nフォルダ「" +
+                                                dir.toStdString() + "」に書き込めませんでした（"))
+        << toolkit.messages[0];
     QFile f(dir + "/pose.txt");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), old) << "the earlier file is intact";

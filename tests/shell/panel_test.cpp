@@ -189,7 +189,8 @@ TEST_F(PanelTest, SaveWritesThePoseNextToTheProgram) {
   f.FileN->setText("a?b");
   QTest::mouseClick(f.SaveP, Qt::LeftButton);
   ASSERT_EQ(w.toolkit.messages.size(), 1u);
-  EXPECT_EQ(w.toolkit.messages[0], "ファイルが保存できませんでした。");
+  EXPECT_EQ(w.toolkit.messages[0],
+            "ファイルが保存できませんでした。\nファイル名に使えない文字「?」が含まれています。");
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "support/program_process.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <QProcessEnvironment>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/tcp_peer.h"
 
 namespace marlu::testing {
 namespace {
@@ -111,11 +114,29 @@ std::string ProgramProcess::Err() {
   return err_;
 }
 
+bool ProgramProcess::WaitForError(const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (Err().find(text) == std::string::npos) {
+    if (process_.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    process_.setReadChannel(QProcess::StandardError);
+    process_.waitForReadyRead(100);
+    process_.setReadChannel(QProcess::StandardOutput);
+  }
+  return true;
+}
+
 long long ProgramProcess::ResidentKb() const {
   std::istringstream field(StatusField(Pid(), "VmRSS:"));
   long long kb = -1;
   field >> kb;
   return kb;
+}
+
+bool ShutDownWriting(QTcpSocket& socket) {
+  return socket.state() == QAbstractSocket::ConnectedState &&
+         shutdown(static_cast<int>(socket.socketDescriptor()), SHUT_WR) == 0;
 }
 
 }  // namespace marlu::testing

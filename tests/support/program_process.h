@@ -48,6 +48,9 @@ class ProgramProcess {
   // Everything on the standard output and error so far (all of it once finished).
   std::string Out();
   std::string Err();
+  // Waits until the standard error holds `text` while the program runs; false when it ended or
+  // the wait ran out first.
+  bool WaitForError(const std::string& text);
   // Resident memory in kilobytes; -1 when it cannot be read.
   long long ResidentKb() const;
   qint64 Pid() const { return process_.processId(); }

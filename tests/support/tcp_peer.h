@@ -15,6 +15,10 @@ namespace marlu::testing {
 
 inline constexpr int kWaitMs = ProgramProcess::kWaitMs;
 
+// Shuts the socket's write side (a half close): the far end reads the end of the stream, while
+// this end can still read what comes back. False when the system refused.
+bool ShutDownWriting(QTcpSocket& socket);
+
 // The controlling program on TCP, with blocking calls (the program runs in its own process).
 class TcpPeer {
  public:

@@ -1,0 +1,127 @@
+// What the motion editor costs on a 256-row file: one cell edited with the table, the plot and the
+// posture checks brought up to date and painted (BM_EditOneCell), and a file opened with its
+// table and plot shown (BM_OpenFile), then with every row checked too (BM_OpenFileChecked). The
+// window runs on Qt's offscreen platform; run with QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cmath>
+#include <string>
+
+#include "common/numtext.h"
+#include "platform/qt_text_files.h"
+#include "platform/qt_toolkit.h"
+#include "shell/editor_checks.h"
+#include "shell/motion_editor.h"
+#include "shell/motion_plot.h"
+
+namespace marlu {
+namespace {
+
+// 256 rows of a slow walk: every channel on its own wave, a loop over the last 64 rows with an
+// exit, times from 0x08 to 0x27.
+std::string WalkFile() {
+  std::string text;
+  for (int r = 0; r < 256; ++r) {
+    text += "@";
+    AppendHex2(text, 0x08 + r % 32, true);
+    for (int n = 1; n <= kChannels; ++n) {
+      text.push_back(ChannelLetter(n));
+      const int v =
+          n > 22 ? 0x80 : 0x80 + static_cast<int>(std::lround(20 * std::sin(r * 0.2 + n)));
+      AppendHex2(text, v, true);
+    }
+    text += r == 255 ? ",-63!00\r\n" : r == 200 ? ",+01!FF\r\n" : ",+01!00\r\n";
+  }
+  return text;
+}
+
+struct Editor {
+  QTemporaryDir dir;
+  QtToolkit toolkit;
+  QtTextFiles files{dir.path().toStdString()};
+  ChannelTable table;
+  MotionEditor* editor = nullptr;
+  std::string path;
+
+  Editor() {
+    for (int n = 1; n <= kChannels; ++n) {
+      table.NeutralPos[n] = 0x80;
+      table.CurrentPos[n] = 0x80;
+    }
+    path = files.InProgramFolder("walk.txt");
+    files.WriteReplacing(path, WalkFile());
+    MotionEditorHost host{toolkit,
+                          files,
+                          table,
+                          {},
+                          [](std::string&) {},
+                          [](const MotionTable&, int) {},
+                          [] {},
+                          [] { return false; }};
+    editor = new MotionEditor(std::move(host));
+    editor->SetChecker(PostureRowChecker(table, RobotDescription{}));
+    editor->show();
+  }
+  ~Editor() { delete editor; }
+
+  // What the user sees, painted now.
+  void Paint() {
+    editor->Table->viewport()->repaint();
+    editor->Plot->viewport()->repaint();
+  }
+};
+
+void BM_EditOneCell(benchmark::State& state) {
+  Editor e;
+  e.editor->OpenPath(e.path);
+  // Three channels plotted, as a user looking at one leg would.
+  e.editor->Table->selectionModel()->select(
+      QItemSelection(e.editor->Model().index(0, 2), e.editor->Model().index(255, 4)),
+      QItemSelectionModel::ClearAndSelect);
+  e.editor->Refresh();
+  e.Paint();
+  int k = 0;
+  for (auto _ : state) {
+    const QModelIndex cell = e.editor->Model().index(128, 3);
+    e.editor->Model().setData(cell, (++k % 2) ? QStringLiteral("90") : QStringLiteral("70"),
+                              Qt::EditRole);
+    e.editor->Refresh();
+    e.Paint();
+  }
+  state.counters["rows"] = e.editor->Model().rowCount();
+}
+BENCHMARK(BM_EditOneCell)->Unit(benchmark::kMillisecond);
+
+void BM_OpenFile(benchmark::State& state) {
+  Editor e;
+  for (auto _ : state) {
+    e.editor->OpenPath(e.path);
+    e.Paint();
+  }
+}
+BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenFileChecked(benchmark::State& state) {
+  Editor e;
+  for (auto _ : state) {
+    e.editor->OpenPath(e.path);
+    e.editor->Refresh();
+    e.Paint();
+  }
+}
+BENCHMARK(BM_OpenFileChecked)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace marlu
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A second hold on a connected TCP socket. Qt closes its descriptor as soon as the peer shuts its
+// write side, yet the peer may still be reading: through this hold the replies to the lines it
+// sent before still reach it, and the connection ends when the hold is let go.
+
+#include <cstdint>
+#include <string_view>
+
+namespace marlu {
+
+class SocketHold {
+ public:
+  // Holds the connection behind `descriptor` (a socket descriptor as Qt gives it); not Ok() when
+  // the system refused or `descriptor` is not valid.
+  explicit SocketHold(std::intptr_t descriptor);
+  ~SocketHold();
+  SocketHold(const SocketHold&) = delete;
+  SocketHold& operator=(const SocketHold&) = delete;
+
+  bool Ok() const { return held_ >= 0; }
+  // Sends what the system takes at once; false when it does not take all of it.
+  bool Send(std::string_view bytes);
+
+ private:
+  std::intptr_t held_ = -1;
+};
+
+}  // namespace marlu

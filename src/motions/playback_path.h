@@ -1,0 +1,39 @@
+#pragma once
+// The way the motion-file player goes through a table, worked out without moving anything: which
+// rows play, in which order, and when, for the editor's plot and its checks.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "link/motion_file.h"
+#include "robot/channel_table.h"
+
+namespace marlu {
+
+// One row played: which row, and when its motion starts and ends (ms from the playback's start).
+struct PathStep {
+  int row;
+  std::int64_t startMs;
+  std::int64_t endMs;
+};
+
+// The rows the player plays from row `first` with `repeats` (no stop pressed), as it would play
+// them: each row's motion lasts its motion time. A loop without a way out is followed until
+// `maxSteps` rows have played.
+std::vector<PathStep> PlaybackPath(const MotionTable& table, int first, int repeats, int maxSteps);
+
+// The motion that brings the robot to each row, in the file's order: from the previous row's
+// servo positions (`home` for row 0) to the row's own, in the row's motion time. Positions are
+// servo positions at indices 1 to 24, as the channel table holds them.
+struct RowMotion {
+  std::array<std::int16_t, kChannels + 1> from{};
+  std::array<std::int16_t, kChannels + 1> to{};
+  std::int32_t timeMs = 0;
+  bool moves = true;  // false for a row too short to be a pose line
+  bool operator==(const RowMotion&) const = default;
+};
+std::vector<RowMotion> RowMotions(const MotionTable& table, int rows, const ChannelTable& channels,
+                                  const std::array<std::int16_t, kChannels + 1>& home);
+
+}  // namespace marlu

@@ -1,0 +1,21 @@
+#include "shell/editor_checks.h"
+
+#include <memory>
+
+#include "analysis/finding_text.h"
+#include "analysis/motion_check.h"
+
+namespace marlu {
+
+RowChecker PostureRowChecker(const ChannelTable& table, const RobotDescription& description) {
+  auto model = std::make_shared<const PostureModel>(description, table.NeutralPos);
+  return [model](const RowMotion& m) {
+    std::vector<std::string> texts;
+    const MotionAnalysis analysis =
+        AnalyseMotion(*model, m.from, m.to, m.timeMs, kEditorCheckFrameHz);
+    for (const Finding& f : analysis.findings) texts.push_back(FindingText(f));
+    return texts;
+  };
+}
+
+}  // namespace marlu

@@ -1,0 +1,64 @@
+// The motion editor's entry in the drawing area's menu (F4 too), and what the editor may do with
+// the robot: one line through Motion, or the rows through the motion-file player.
+#include <QAction>
+#include <QMenu>
+
+#include "analysis/robot_description.h"
+#include "shell/def_ini.h"
+#include "shell/editor_checks.h"
+#include "shell/form1.h"
+#include "shell/motion_editor.h"
+
+namespace marlu {
+
+void Form1::BuildEditorEntry() {
+  DrawingMenu->addSeparator();
+  EditorAct = DrawingMenu->addAction(QString::fromUtf8("モーション編集"));
+  EditorAct->setShortcut(QKeySequence(Qt::Key_F4));
+  addAction(EditorAct);
+  connect(EditorAct, &QAction::triggered, this, [this] { Editor_Open(); });
+}
+
+void Form1::Editor_Open(const std::string& path) {
+  if (editor_ == nullptr) {
+    MotionEditorHost host{
+        toolkit_,
+        files_,
+        robot_.table,
+        channelNames_,
+        [this](std::string& line) { motion_.Motion(line, 0); },
+        [this](const MotionTable& table, int first) { player_.PlayTable(table, first); },
+        [this] { player_.StopBtn_Click(); },
+        [this] { return toolkit_.RunTimerEnabled() || player_.Playing(); },
+        places_.saveFolder,
+    };
+    editor_ = new MotionEditor(std::move(host), this);
+    editor_->move(frameGeometry().topLeft() + QPoint(40, 40));
+    // The robot description given on the command line, else the one beside the DEF.INI that
+    // start-up read, as --check finds it; a missing or bad one leaves the defaults.
+    std::string defIni = defIniPath_;
+    for (auto place = places_.defIniPlaces.begin();
+         defIni.empty() && place != places_.defIniPlaces.end(); ++place) {
+      if (files_.Exists(*place)) defIni = *place;
+    }
+    if (defIni.empty()) defIni = files_.InProgramFolder(kDefIniName);
+    RobotDescription description;
+    DescriptionError error;
+    const std::string robot = robotPath_.empty() ? RobotDescriptionBeside(defIni) : robotPath_;
+    if (ReadRobotDescription(robot, description, error) == DescriptionRead::Failed) {
+      description = RobotDescription{};
+    }
+    editor_->SetChecker(PostureRowChecker(robot_.table, description));
+  }
+  if (!path.empty() && editor_->MayDiscard()) editor_->OpenPath(path);
+  editor_->show();
+  editor_->raise();
+  editor_->activateWindow();
+}
+
+bool Form1::EditorMayClose() {
+  if (editor_ == nullptr || discardEdits_) return true;
+  return editor_->MayDiscard();
+}
+
+}  // namespace marlu

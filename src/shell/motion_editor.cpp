@@ -1,0 +1,485 @@
+#include "shell/motion_editor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "link/motion_file.h"
+#include "link/motion_recorder.h"
+#include "link/pose_file.h"
+#include "platform/qt_drop.h"
+#include "platform/qt_toolkit.h"
+#include "platform/qt_utf8.h"
+#include "shell/motion_plot.h"
+
+namespace marlu {
+namespace {
+
+constexpr const char* kBusyMessage =
+    "動作中のため再生できません。動作が終わってから試してください。";
+constexpr const char* kOpenFailedMessage = "ファイルを開けませんでした。";
+constexpr int kDefaultTime = 0x30;
+// Rows checked at once after an edit; more (a file just opened) are checked a few at a time.
+constexpr int kChecksAtOnce = 16;
+
+// A value typed while several cells are selected goes into all of them.
+class FillDelegate : public QStyledItemDelegate {
+ public:
+  FillDelegate(QTableView* view, MotionTableModel& model)
+      : QStyledItemDelegate(view), view_(view), model_(model) {}
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line == nullptr) return;
+    QModelIndexList cells = view_->selectionModel()->selectedIndexes();
+    if (cells.size() < 2 || !cells.contains(index)) cells = {index};
+    model_.SetCells(cells, line->text());
+  }
+
+ private:
+  QTableView* view_;
+  MotionTableModel& model_;
+};
+
+}  // namespace
+
+MotionEditor::MotionEditor(MotionEditorHost host, QWidget* parent)
+    : QMainWindow(parent), host_(std::move(host)), model_(host_.table, host_.names, undo_) {
+  setWindowFlag(Qt::Window);
+  setAcceptDrops(true);
+  Table = new QTableView;
+  Table->setModel(&model_);
+  Table->setItemDelegate(new FillDelegate(Table, model_));
+  // A double click tries the row; typing or F2 edits.
+  Table->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+  Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Table->horizontalHeader()->setDefaultSectionSize(30);
+  Table->horizontalHeader()->resizeSection(MotionTableModel::kTimeCol, 84);
+  Table->horizontalHeader()->resizeSection(MotionTableModel::kStepCol, 40);
+  Table->horizontalHeader()->resizeSection(MotionTableModel::kStopCol, 40);
+  Table->horizontalHeader()->resizeSection(MotionTableModel::kCheckCol, 40);
+  Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Table->verticalHeader()->setDefaultSectionSize(20);
+  Table->installEventFilter(this);
+  Plot = new MotionPlot;
+  auto* split = new QSplitter(Qt::Vertical);
+  split->addWidget(Table);
+  split->addWidget(Plot);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  setCentralWidget(split);
+  StatusLabel = new QLabel;
+  statusBar()->addWidget(StatusLabel, 1);
+  BuildActions();
+
+  connect(&model_, &MotionTableModel::refused, this, &MotionEditor::ShowStatus);
+  connect(&model_, &MotionTableModel::reported, this, &MotionEditor::ShowStatus);
+  connect(&model_, &MotionTableModel::rowsPlaced, this, &MotionEditor::SelectRows);
+  connect(&model_, &MotionTableModel::rowsChanged, this, &MotionEditor::RowsChanged);
+  connect(&undo_, &QUndoStack::cleanChanged, this, &MotionEditor::ShowTitle);
+  connect(&undo_, &QUndoStack::indexChanged, this, [this] { discardConfirmed_ = false; });
+  connect(Table, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& i) { PlayRow(i.row()); });
+  connect(Table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+          &MotionEditor::PlayRow);
+  connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &MotionEditor::ShowPlot);
+  connect(Plot, &MotionPlot::rowClicked, this, [this](int r) { SelectRows(r, 1); });
+  model_.Load(MotionDocument{});
+  ShowTitle();
+  resize(1100, 620);
+}
+
+MotionEditor::~MotionEditor() = default;
+
+void MotionEditor::BuildActions() {
+  auto* bar = addToolBar(Q("編集"));
+  bar->setMovable(false);
+  auto add = [&](const char* text, QKeySequence key, auto slot) {
+    auto* a = new QAction(Q(text), this);
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(a, &QAction::triggered, this, slot);
+    addAction(a);
+    bar->addAction(a);
+    return a;
+  };
+  OpenAct = add("開く", QKeySequence::Open, &MotionEditor::Open_Click);
+  SaveAct = add("保存", QKeySequence::Save, [this] { Save(); });
+  SaveAsAct = add("名前を付けて保存", QKeySequence::SaveAs, &MotionEditor::SaveAs_Click);
+  bar->addSeparator();
+  UndoAct = undo_.createUndoAction(this, Q("元に戻す"));
+  UndoAct->setShortcut(QKeySequence::Undo);
+  RedoAct = undo_.createRedoAction(this, Q("やり直し"));
+  RedoAct->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  for (QAction* a : {UndoAct, RedoAct}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+    bar->addAction(a);
+  }
+  bar->addSeparator();
+  AddPoseAct = add("現在の姿勢を追加", QKeySequence(Qt::CTRL | Qt::Key_Return),
+                   &MotionEditor::AddPose_Click);
+  InsertAct = add("挿入", QKeySequence(Qt::CTRL | Qt::Key_Insert), &MotionEditor::Insert_Click);
+  DuplicateAct = add("複製", QKeySequence(Qt::CTRL | Qt::Key_D), &MotionEditor::Duplicate_Click);
+  DeleteAct = add("削除", QKeySequence(Qt::CTRL | Qt::Key_Delete), &MotionEditor::Delete_Click);
+  UpAct = add("上へ", QKeySequence(Qt::ALT | Qt::Key_Up), [this] { Move_Click(-1); });
+  DownAct = add("下へ", QKeySequence(Qt::ALT | Qt::Key_Down), [this] { Move_Click(1); });
+  MirrorAct = add("左右反転", QKeySequence(Qt::CTRL | Qt::Key_M), &MotionEditor::Mirror_Click);
+  bar->addSeparator();
+  PlayAct = add("再生", QKeySequence(Qt::Key_F5), &MotionEditor::Play_Click);
+  StopAct = add("停止", QKeySequence(Qt::SHIFT | Qt::Key_F5), [this] { host_.stop(); });
+  auto* copy = new QAction(this);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(copy, &QAction::triggered, this, &MotionEditor::Copy_Click);
+  addAction(copy);
+  auto* paste = new QAction(this);
+  paste->setShortcut(QKeySequence::Paste);
+  paste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(paste, &QAction::triggered, this, &MotionEditor::Paste_Click);
+  addAction(paste);
+}
+
+void MotionEditor::ShowTitle() {
+  const QString name =
+      path_.empty() ? Q("無題") : QFileInfo(QString::fromStdString(path_)).fileName();
+  setWindowTitle(Q("モーション編集 - ") + name + QStringLiteral("[*]"));
+  setWindowModified(Modified());
+}
+
+QString MotionEditor::StatusText() const { return StatusLabel->text(); }
+
+void MotionEditor::ShowStatus(const QString& text) { StatusLabel->setText(text); }
+
+bool MotionEditor::OpenPath(const std::string& path) {
+  MotionDocument doc;
+  if (host_.files.Exists(path)) {
+    const std::optional<std::string> text = host_.files.ReadText(path);
+    if (!text) {
+      host_.toolkit.ShowMessage(kOpenFailedMessage);
+      ShowStatus(Q(kOpenFailedMessage));
+      return false;
+    }
+    doc = MotionDocument::FromText(*text, host_.table);
+    ShowStatus(QString::number(doc.RowCount()) + Q(" 行を読み込みました。"));
+  } else {
+    ShowStatus(Q("新しいファイルです。保存すると作られます。"));
+  }
+  path_ = path;
+  checkedMotions_.clear();
+  checks_.clear();
+  model_.Load(std::move(doc));
+  undo_.clear();
+  undo_.setClean();
+  ShowTitle();
+  if (model_.rowCount() > 0) SelectRows(0, 1);
+  return true;
+}
+
+bool MotionEditor::SaveTo(const std::string& path) {
+  if (!host_.files.WriteReplacing(path, model_.Doc().ToText())) {
+    ShowStatus(Q("保存できませんでした。元のファイルはそのままです：") + Q(path));
+    host_.toolkit.ShowMessage(kSaveFailedMessage);
+    return false;
+  }
+  path_ = path;
+  undo_.setClean();
+  ShowTitle();
+  ShowStatus(Q("保存しました：") + Q(path));
+  return true;
+}
+
+bool MotionEditor::Save() {
+  if (path_.empty()) {
+    SaveAs_Click();
+    return !Modified();
+  }
+  return SaveTo(path_);
+}
+
+void MotionEditor::SaveAs_Click() {
+  const std::string start = path_.empty() ? host_.saveFolder : path_;
+  const QString path = askPath ? askPath(true)
+                               : QFileDialog::getSaveFileName(
+                                     this, Q("名前を付けて保存"), QString::fromStdString(start),
+                                     Q("モーションファイル (*.txt);;すべてのファイル (*)"));
+  if (!path.isEmpty()) SaveTo(path.toStdString());
+}
+
+void MotionEditor::Open_Click() {
+  if (!MayDiscard()) return;
+  const QString path =
+      askPath ? askPath(false)
+              : QFileDialog::getOpenFileName(this, Q("開く"), QString::fromStdString(path_),
+                                             Q("モーションファイル (*.txt);;すべてのファイル (*)"));
+  if (!path.isEmpty()) OpenPath(path.toStdString());
+}
+
+bool MotionEditor::MayDiscard() {
+  if (!Modified() || discardConfirmed_) return true;
+  QMessageBox::StandardButton answer = QMessageBox::Cancel;
+  if (askSave) {
+    answer = askSave();
+  } else if (!QtToolkit::Headless()) {
+    answer = QMessageBox::question(
+        this, QString::fromUtf8(kProgramTitle), Q("変更が保存されていません。保存しますか？"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+  }
+  if (answer == QMessageBox::Save) return Save();
+  if (answer == QMessageBox::Discard) {
+    discardConfirmed_ = true;
+    return true;
+  }
+  return false;
+}
+
+void MotionEditor::closeEvent(QCloseEvent* event) {
+  if (MayDiscard()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void MotionEditor::dragEnterEvent(QDragEnterEvent* event) { AcceptLocalFiles(event); }
+
+void MotionEditor::dropEvent(QDropEvent* event) {
+  const QStringList paths = LocalPaths(event->mimeData());
+  event->acceptProposedAction();
+  if (paths.isEmpty()) return;
+  // Asked once the drag has finished, so the file manager is not kept waiting.
+  QTimer::singleShot(0, this, [this, path = paths.first()] {
+    if (MayDiscard()) OpenPath(path.toStdString());
+  });
+}
+
+bool MotionEditor::eventFilter(QObject* watched, QEvent* event) {
+  // The table would copy the current cell's shown text itself; a rectangle of values it is.
+  if (watched == Table && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
+      Copy_Click();
+      return true;
+    }
+    if (key->matches(QKeySequence::Paste)) {
+      Paste_Click();
+      return true;
+    }
+  }
+  // Enter that confirms a cell's value comes here too, once the cell's editor has passed it on;
+  // only Enter on the table itself tries the row.
+  if (watched == Table && event->type() == QEvent::KeyPress &&
+      Table->indexWidget(Table->currentIndex()) == nullptr) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers() == Qt::NoModifier) {
+      PlayRow(Table->currentIndex().row());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+std::vector<int> MotionEditor::SelectedRows() const {
+  std::set<int> rows;
+  for (const QModelIndex& i : Table->selectionModel()->selectedIndexes()) rows.insert(i.row());
+  if (rows.empty() && Table->currentIndex().isValid()) rows.insert(Table->currentIndex().row());
+  return {rows.begin(), rows.end()};
+}
+
+void MotionEditor::SelectRows(int first, int count) {
+  if (first < 0 || first >= model_.rowCount()) return;
+  const int last = std::min(first + std::max(count, 1), model_.rowCount()) - 1;
+  const int column = std::max(Table->currentIndex().column(), 0);
+  Table->setCurrentIndex(model_.index(first, column));
+  Table->selectionModel()->select(
+      QItemSelection(model_.index(first, 0), model_.index(last, MotionTableModel::kColumns - 1)),
+      QItemSelectionModel::ClearAndSelect);
+  Table->scrollTo(model_.index(first, column));
+}
+
+int MotionEditor::RowAfterSelection() const {
+  const std::vector<int> rows = SelectedRows();
+  return rows.empty() ? model_.rowCount() : rows.back() + 1;
+}
+
+void MotionEditor::AddPose_Click() {
+  EditRow row;
+  const int at = RowAfterSelection();
+  row.time = at > 0 && model_.Doc().Row(at - 1).inert.empty() ? model_.Doc().Row(at - 1).time
+                                                              : kDefaultTime;
+  for (int n = 1; n <= kChannels; ++n) {
+    row.pos[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(RecordedLogical(
+        host_.table, n, host_.table.CurrentPos[static_cast<std::size_t>(n)] & 0xFF));
+  }
+  row.step.kind = RowLink::Kind::Next;
+  model_.InsertRows(at, {row}, Q("現在の姿勢を追加"));
+}
+
+void MotionEditor::Insert_Click() {
+  const std::vector<int> rows = SelectedRows();
+  const int at = rows.empty() ? model_.rowCount() : rows.front();
+  // A copy of the pose before it (the home pose at the top), to be changed from there.
+  EditRow row;
+  row.time = kDefaultTime;
+  row.pos = model_.HomePose();
+  if (at > 0 && model_.Doc().Row(at - 1).inert.empty()) {
+    row.time = model_.Doc().Row(at - 1).time;
+    row.pos = model_.Doc().Row(at - 1).pos;
+  }
+  row.step.kind = RowLink::Kind::Next;
+  model_.InsertRows(at, {row}, Q("挿入"));
+}
+
+void MotionEditor::Duplicate_Click() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  std::vector<EditRow> copies;
+  for (int r : rows) {
+    EditRow copy = model_.Doc().Row(r);
+    copy.id = 0;
+    copies.push_back(std::move(copy));
+  }
+  model_.InsertRows(rows.back() + 1, std::move(copies), Q("複製"));
+}
+
+void MotionEditor::Delete_Click() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  // Runs of neighbouring rows, from the bottom, so the rows above keep their numbers.
+  undo_.beginMacro(Q("行の削除"));
+  int end = static_cast<int>(rows.size());
+  while (end > 0) {
+    int begin = end - 1;
+    while (begin > 0 &&
+           rows[static_cast<std::size_t>(begin - 1)] == rows[static_cast<std::size_t>(begin)] - 1) {
+      --begin;
+    }
+    model_.RemoveRowsAt(rows[static_cast<std::size_t>(begin)], end - begin);
+    end = begin;
+  }
+  undo_.endMacro();
+}
+
+void MotionEditor::Move_Click(int delta) {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  if (rows.back() - rows.front() + 1 != static_cast<int>(rows.size())) {
+    ShowStatus(Q("移動するには続いた行を選んでください。"));
+    return;
+  }
+  model_.MoveRowsBy(rows.front(), static_cast<int>(rows.size()), delta);
+}
+
+void MotionEditor::Mirror_Click() { model_.MirrorRows(SelectedRows()); }
+
+bool MotionEditor::Refused() {
+  if (!host_.busy()) return false;
+  ShowStatus(Q(kBusyMessage));
+  return true;
+}
+
+void MotionEditor::PlayRow(int r) {
+  if (r < 0 || r >= model_.rowCount() || Refused()) return;
+  std::string line = ConvMotionLine(host_.table, model_.Doc().PoseText(r));
+  host_.playLine(line);
+  ShowStatus(Q("行 ") + QString::asprintf("%02X", static_cast<unsigned>(r)) + Q(" を再生"));
+}
+
+void MotionEditor::Play_Click() {
+  if (model_.rowCount() == 0 || Refused()) return;
+  const std::vector<int> rows = SelectedRows();
+  const int first = rows.empty() ? 0 : rows.front();
+  ShowStatus(Q("行 ") + QString::asprintf("%02X", static_cast<unsigned>(first)) + Q(" から再生中"));
+  host_.playTable(model_.Doc().Table(), first);
+}
+
+void MotionEditor::Copy_Click() {
+  const QString text = model_.CopyText(Table->selectionModel()->selectedIndexes());
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void MotionEditor::Paste_Click() {
+  QModelIndexList selection = Table->selectionModel()->selectedIndexes();
+  std::sort(selection.begin(), selection.end());
+  const QModelIndex at = selection.isEmpty() ? Table->currentIndex() : selection.front();
+  model_.Paste(at, selection, QApplication::clipboard()->text());
+}
+
+void MotionEditor::SetChecker(RowChecker checker) {
+  checker_ = std::move(checker);
+  checkedMotions_.clear();
+  checks_.clear();
+  RowsChanged();
+}
+
+void MotionEditor::RowsChanged() {
+  ShowPlot();
+  checksDue_ = true;
+  RunChecks(kChecksAtOnce);
+}
+
+void MotionEditor::Refresh() {
+  ShowPlot();
+  while (checksDue_) RunChecks(model_.rowCount() + 1);
+}
+
+void MotionEditor::ShowPlot() {
+  std::set<int> channels;
+  for (const QModelIndex& i : Table->selectionModel()->selectedIndexes()) {
+    if (const int n = MotionTableModel::ChannelOf(i.column()); n > 0) channels.insert(n);
+  }
+  Plot->Show(model_.Doc(), {channels.begin(), channels.end()}, model_.HomePose());
+}
+
+void MotionEditor::RunChecks(int budget) {
+  checksDue_ = false;
+  if (!checker_) return;
+  const MotionDocument& doc = model_.Doc();
+  std::array<std::int16_t, kChannels + 1> home{};
+  for (int n = 1; n <= kChannels; ++n) home[n] = host_.table.NeutralPos[n];
+  const std::vector<RowMotion> motions = RowMotions(doc.Table(), doc.RowCount(), host_.table, home);
+  checks_.resize(motions.size());
+  checkedMotions_.resize(motions.size());
+  bool more = false;
+  for (std::size_t r = 0; r < motions.size(); ++r) {
+    if (checks_[r].checked && checkedMotions_[r] == motions[r]) continue;
+    if (budget <= 0) {
+      checks_[r] = {};
+      more = true;
+      continue;
+    }
+    --budget;
+    checkedMotions_[r] = motions[r];
+    checks_[r] = {true, motions[r].moves ? checker_(motions[r]) : std::vector<std::string>{}};
+  }
+  model_.SetChecks(checks_);
+  if (more) {
+    checksDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+      if (checksDue_) RunChecks(kChecksAtOnce);
+    });
+  }
+}
+
+}  // namespace marlu

@@ -1,0 +1,155 @@
+#pragma once
+// The motion editor モーション編集: one motion file's rows as a table under a plot of the chosen
+// channels over time, edited in place with undo, tried on the figure a row or the whole file at a
+// time, and saved canonically.
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QUndoStack>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/text_files.h"
+#include "common/toolkit.h"
+#include "motions/playback_path.h"
+#include "robot/channel_table.h"
+#include "shell/motion_table_model.h"
+
+class QAction;
+class QLabel;
+class QTableView;
+
+namespace marlu {
+
+class MotionPlot;
+
+// What the editor needs of the rest of the program.
+struct MotionEditorHost {
+  ToolkitServices& toolkit;
+  const TextFiles& files;
+  const ChannelTable& table;
+  MotionTableModel::Names names;
+  // One pose line to Motion, which returns at once (the figure then moves on its own).
+  std::function<void(std::string& line)> playLine;
+  // The motion-file player on these rows from a row on; returns when the playback has ended.
+  std::function<void(const MotionTable& table, int first)> playTable;
+  // The player's stop button.
+  std::function<void()> stop;
+  // A motion (from the link or a file) or a playback runs: the editor does not move the robot.
+  std::function<bool()> busy;
+  // Where a new file is saved unless the user chooses another folder.
+  std::string saveFolder;
+};
+
+// The posture checks' findings for the motion that reaches a row; empty when none.
+using RowChecker = std::function<std::vector<std::string>(const RowMotion& motion)>;
+
+class MotionEditor : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MotionEditor(MotionEditorHost host, QWidget* parent = nullptr);
+  ~MotionEditor() override;
+
+  // Opens the file at `path` (UTF-8) without asking about unsaved changes; a path where no file
+  // is yet starts an empty file to be saved there. False when the file could not be read.
+  bool OpenPath(const std::string& path);
+  // Saves to the file's path, or asks for one first. False when nothing was saved.
+  bool Save();
+  // Saves to `path`: written to a temporary file and renamed over the old one.
+  bool SaveTo(const std::string& path);
+  // Whether the user lets unsaved changes go (after saving them, or not): asks when there are
+  // any. False: cancelled.
+  bool MayDiscard();
+  bool Modified() const { return !undo_.isClean(); }
+  const std::string& Path() const { return path_; }
+
+  // The checks behind the 確認 column; none at first.
+  void SetChecker(RowChecker checker);
+
+  // Row commands, on the selection.
+  void AddPose_Click();
+  void Insert_Click();
+  void Duplicate_Click();
+  void Delete_Click();
+  void Move_Click(int delta);
+  void Mirror_Click();
+  // Plays row r as one motion line.
+  void PlayRow(int r);
+  // Plays the rows from the selected row on through the motion-file player.
+  void Play_Click();
+  void Copy_Click();
+  void Paste_Click();
+
+  // The rows selected (or the current row), in order.
+  std::vector<int> SelectedRows() const;
+  // Selects rows first..first+count-1.
+  void SelectRows(int first, int count);
+
+  MotionTableModel& Model() { return model_; }
+  QUndoStack& Undo() { return undo_; }
+  QTableView* Table = nullptr;
+  MotionPlot* Plot = nullptr;
+  QLabel* StatusLabel = nullptr;
+  QAction* OpenAct = nullptr;
+  QAction* SaveAct = nullptr;
+  QAction* SaveAsAct = nullptr;
+  QAction* AddPoseAct = nullptr;
+  QAction* InsertAct = nullptr;
+  QAction* DuplicateAct = nullptr;
+  QAction* DeleteAct = nullptr;
+  QAction* UpAct = nullptr;
+  QAction* DownAct = nullptr;
+  QAction* MirrorAct = nullptr;
+  QAction* PlayAct = nullptr;
+  QAction* StopAct = nullptr;
+  QAction* UndoAct = nullptr;
+  QAction* RedoAct = nullptr;
+
+  // The status bar's message.
+  QString StatusText() const;
+  void ShowStatus(const QString& text);
+
+  // Asked on closing or opening with unsaved changes: Save, Discard or Cancel. A message box,
+  // unless replaced (the tests answer for the user); with no screen nobody could answer, and the
+  // changes are kept by cancelling.
+  std::function<QMessageBox::StandardButton()> askSave;
+  // Asked for a file name: to open (false) or to save under (true); empty when cancelled.
+  std::function<QString(bool save)> askPath;
+
+  // Brings the plot and the checks up to date now, not at the next turn of the event loop.
+  void Refresh();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildActions();
+  void ShowTitle();
+  void Open_Click();
+  void SaveAs_Click();
+  void RowsChanged();
+  void ShowPlot();
+  // Checks due rows; at most `budget` of them now, the rest at later turns of the event loop.
+  void RunChecks(int budget);
+  // The row in front of which new rows go, after the selection.
+  int RowAfterSelection() const;
+  bool Refused();
+
+  MotionEditorHost host_;
+  QUndoStack undo_;
+  MotionTableModel model_;
+  std::string path_;
+  RowChecker checker_;
+  // Per row: the motion last checked and its findings.
+  std::vector<RowMotion> checkedMotions_;
+  std::vector<MotionTableModel::Check> checks_;
+  bool checksDue_ = false;
+  bool discardConfirmed_ = false;
+};
+
+}  // namespace marlu

@@ -1,0 +1,106 @@
+#pragma once
+// The motion editor's rows as a table: the row number in the vertical header; 時間, the 24
+// channels, 次 and 停止 edited in place and checked; 確認 with the posture checks' findings. Every
+// edit goes through the undo stack.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "motions/motion_document.h"
+#include "robot/channel_table.h"
+
+class QUndoStack;
+
+namespace marlu {
+
+class MotionTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int kTimeCol = 0;
+  static constexpr int kFirstChannelCol = 1;
+  static constexpr int kStepCol = kFirstChannelCol + kChannels;
+  static constexpr int kStopCol = kStepCol + 1;
+  static constexpr int kCheckCol = kStopCol + 1;
+  static constexpr int kColumns = kCheckCol + 1;
+
+  // One row's findings: none (checked, nothing found), or texts; unchecked while `checked` is
+  // false.
+  struct Check {
+    bool checked = false;
+    std::vector<std::string> findings;
+  };
+
+  using Names = std::array<std::string, kChannels + 1>;
+  MotionTableModel(const ChannelTable& table, const Names& names, QUndoStack& undo,
+                   QObject* parent = nullptr);
+
+  const MotionDocument& Doc() const { return doc_; }
+  // A new document; the undo stack is the caller's to clear.
+  void Load(MotionDocument doc);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  // The channel of a column, 0 for the other columns.
+  static int ChannelOf(int column);
+
+  // `text` into every one of `cells`, as one edit; refused as a whole (with the reason through
+  // `refused`) when it does not fit one of them.
+  bool SetCells(const QModelIndexList& cells, const QString& text);
+  // Tab-separated rows of values pasted with their top-left at `at`; a single value fills
+  // `selection` when that holds more than one cell.
+  bool Paste(const QModelIndex& at, const QModelIndexList& selection, const QString& text);
+  // The smallest rectangle around `cells`, tab-separated, a line per row.
+  QString CopyText(const QModelIndexList& cells) const;
+
+  // Row edits, each one step of the undo stack. They select their rows through rowsPlaced.
+  bool InsertRows(int at, std::vector<EditRow> rows, const QString& label);
+  bool RemoveRowsAt(int first, int count);
+  bool MoveRowsBy(int first, int count, int delta);
+  bool MirrorRows(const std::vector<int>& rows);
+
+  // What the undo stack's commands do.
+  void ApplyRows(const std::vector<std::pair<int, EditRow>>& rows);
+  void ApplySnapshot(const std::vector<EditRow>& rows, int selectFirst, int selectCount);
+
+  // The logical home positions: a row that only asks gets them when a position is typed into it.
+  std::array<std::uint8_t, kChannels> HomePose() const;
+
+  // The 確認 column.
+  void SetChecks(std::vector<Check> checks);
+  const std::vector<Check>& Checks() const { return checks_; }
+
+ signals:
+  // A value or an edit was refused; the reason, for the status bar.
+  void refused(const QString& message);
+  // Something the user should know about an edit that was made (links to deleted rows).
+  void reported(const QString& message);
+  // Rows to select after a row edit, its undo or its redo.
+  void rowsPlaced(int first, int count);
+  // The rows' values changed (any edit, undo, redo or load).
+  void rowsChanged();
+
+ private:
+  // The row with `text` in `column`; false with the reason when it does not fit there.
+  bool Parse(int row, int column, const QString& text, EditRow& out, QString& why) const;
+  QString CellText(int row, int column, bool forEditing) const;
+  void PushRows(std::vector<std::pair<int, EditRow>> after, const QString& label);
+  bool PushSnapshot(const std::vector<EditRow>& before, const QString& label, int first, int count);
+
+  const ChannelTable& table_;
+  Names names_;
+  QUndoStack& undo_;
+  MotionDocument doc_;
+  std::vector<Check> checks_;
+};
+
+}  // namespace marlu
