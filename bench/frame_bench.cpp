@@ -1,8 +1,9 @@
 // What one redraw costs: a frame of the robot's 22 boxes built, sorted and painted into the
 // window's picture (BM_Frame), against painting the same 264 triangles with a bare QPainter
-// (BM_PaintBaseline), and the program's own redraw of the neutral figure (BM_DrawObj). The engine
-// runs unpaced here, as it does until a window sets the display's frame interval: these are a
-// frame's own costs, without its wait for the display. Run with QT_QPA_PLATFORM=offscreen.
+// (BM_PaintBaseline), and the program's own redraw of the neutral figure (BM_DrawObj), also with
+// the posture overlay on (BM_DrawObjPostureOverlay). The engine runs unpaced here, as it does until
+// a window sets the display's frame interval: these are a frame's own costs, without its wait for
+// the display. Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include "render/view_controls.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
+#include "shell/posture_overlay.h"
 
 namespace marlu {
 namespace {
@@ -101,6 +103,30 @@ void BM_DrawObj(benchmark::State& state) {
   state.counters["triangles"] = sys.PolyCount;
 }
 BENCHMARK(BM_DrawObj)->Unit(benchmark::kMicrosecond);
+
+// The same redraw with 姿勢チェック on: the frame's posture checked (balance, support, collisions)
+// and drawn into it, on a pose whose +x arm cuts into the waist.
+void BM_DrawObjPostureOverlay(benchmark::State& state) {
+  QtToolkit toolkit;
+  QtSurface surface;
+  Sys3D sys(toolkit, surface);
+  KestanM robot;
+  MotionControl motion(toolkit, sys, robot);
+  StartUp(sys);
+  for (int n = 1; n <= 24; ++n) robot.table.NeutralPos[n] = robot.table.CurrentPos[n] = 128;
+  const PostureModel model(RobotDescription{}, robot.table.NeutralPos);
+  robot.table.CurrentPos[7] = 0xD8;
+  PostureOverlay overlay;
+  overlay.SetModel(&model);
+  motion.overlay = &overlay;
+  for (auto _ : state) {
+    motion.DrawObj();
+    benchmark::DoNotOptimize(surface.Image().constBits());
+  }
+  state.counters["triangles"] = sys.PolyCount;
+  state.counters["collisions"] = static_cast<double>(overlay.LastFrame().collisions.size());
+}
+BENCHMARK(BM_DrawObjPostureOverlay)->Unit(benchmark::kMicrosecond);
 
 struct Painted {
   std::array<QPoint, 3> pt;

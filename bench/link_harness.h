@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -128,7 +130,15 @@ inline Figures Summarise(std::vector<double> v) {
 
 // The window started on the sample DEF.INI, shown as the program shows it, with a cable whose
 // slave end is COM3 in its folder.
+// The window remembers choices across runs; the tools' windows get a folder of their own for them,
+// so they neither read nor change the user's.
+struct ApartSettings {
+  QTemporaryDir dir;
+  ApartSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path()); }
+};
+
 struct LinkedWindow {
+  ApartSettings settings;
   testing::StartedWindow w;
   Form1& f = *w.form;
   std::unique_ptr<testing::PtyPair> pty;

@@ -6,6 +6,7 @@
 // that the window opens as COM3. Run it on the platform to be measured:
 //
 //   QT_QPA_PLATFORM=offscreen ./motion_tool [--repeat N] [--soak-seconds S] [--seed N]
+//                                           [--overlay 1]   (the posture overlay on)
 //   DISPLAY=:N QT_QPA_PLATFORM=xcb ./motion_tool ... [--x-server-pid PID]
 //
 // (scripts/bench-realtime runs both.) The end of a motion is seen by the controlling program as
@@ -37,6 +38,7 @@ struct Options {
   double soakSeconds = 600;
   long xServerPid = 0;
   unsigned seed = 1;
+  bool overlay = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -47,6 +49,7 @@ Options ParseOptions(int argc, char** argv) {
     if (std::strcmp(argv[i], "--soak-seconds") == 0) o.soakSeconds = std::atof(v);
     if (std::strcmp(argv[i], "--x-server-pid") == 0) o.xServerPid = std::atol(v);
     if (std::strcmp(argv[i], "--seed") == 0) o.seed = static_cast<unsigned>(std::atoi(v));
+    if (std::strcmp(argv[i], "--overlay") == 0) o.overlay = std::atoi(v) != 0;
   }
   return o;
 }
@@ -320,10 +323,11 @@ int main(int argc, char** argv) {
   const Options o = ParseOptions(argc, argv);
   LinkedWindow lw;
   if (!lw.Started("motion_tool")) return 2;
+  lw.f.PostureAct->setChecked(o.overlay);
   QScreen* screen = lw.f.screen();
-  std::printf("platform %s, screen refresh rate %.2f Hz\n\n",
+  std::printf("platform %s, screen refresh rate %.2f Hz, posture overlay %s\n\n",
               QGuiApplication::platformName().toUtf8().constData(),
-              screen ? screen->refreshRate() : 0.0);
+              screen ? screen->refreshRate() : 0.0, o.overlay ? "on" : "off");
 
   bool linked = false;
   std::vector<FieldFigures> motions;

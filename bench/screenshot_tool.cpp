@@ -1,6 +1,8 @@
 // The README's pictures, made from the real program: the window on the sample DEF.INI with COM3 on
 // a pseudo-terminal, a peer thread that plays the controlling program, and the link monitor open.
 // Halfway through a slow pose, the window (window.png) and the monitor (monitor.png) are taken.
+// Then, with 姿勢チェック on and the view turned to show the floor, a pose that drives the +x upper
+// arm into the waist and torso (overlay.png).
 //
 //   QT_QPA_PLATFORM=offscreen ./screenshot_tool [FOLDER]      (FOLDER defaults to ".")
 #include <QApplication>
@@ -43,7 +45,13 @@ struct Shots {
   bool moving = false;
   QImage window;
   QImage monitor;
+  QImage overlay;
 };
+
+// The +x arm swung into the waist and torso (channel 7 at 0xD8), the other arm forward.
+constexpr int kCollide[kChannels] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0xD8, 0x80,
+                                     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                     0x80, 0x50, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
 void Peer(LinkedWindow& lw, Shots& shots) {
   shots.linked = lw.StartLink();
@@ -72,6 +80,17 @@ void Peer(LinkedWindow& lw, Shots& shots) {
     shots.monitor = lw.f.Monitor()->grab().toImage();
   });
   lw.WaitIdle();
+  lw.Ask(PoseLine("10", kCollide) + "\r\n");
+  lw.WaitIdle();
+  OnGui(&lw.f, [&] {
+    lw.f.PostureAct->setChecked(true);
+    // From above the front and a little to the side, nearer, so the floor shows.
+    lw.f.Engine().ViewTilt = 245;
+    lw.f.Engine().ViewTurn = 30;
+    lw.f.Engine().Zoom = 0.4f;
+    lw.f.DrawObj();
+    shots.overlay = lw.f.grab().toImage();
+  });
   lw.EndLink();
 }
 
@@ -98,7 +117,8 @@ int main(int argc, char** argv) {
   const QDir dir(folder);
   bool ok = QDir().mkpath(folder);
   for (const auto& [image, name] :
-       {std::pair{&shots.window, "window.png"}, std::pair{&shots.monitor, "monitor.png"}}) {
+       {std::pair{&shots.window, "window.png"}, std::pair{&shots.monitor, "monitor.png"},
+        std::pair{&shots.overlay, "overlay.png"}}) {
     const QString path = dir.filePath(QString::fromUtf8(name));
     const bool saved = ok && image->save(path, "PNG");
     std::printf("%s %s (%d x %d)\n", saved ? "wrote" : "could not write", qPrintable(path),

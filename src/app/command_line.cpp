@@ -32,6 +32,11 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("Read the channel table from PATH instead of the DEF.INI in the program's "
                      "folder."),
       QStringLiteral("PATH"));
+  const QCommandLineOption robot(
+      QStringLiteral("robot"),
+      QStringLiteral("Read the robot description for the posture checks from PATH instead of the "
+                     "robot.toml beside DEF.INI."),
+      QStringLiteral("PATH"));
   const QCommandLineOption log(
       QStringLiteral("log"),
       QStringLiteral("Write a transcript of the link to FILE (- for the standard output): one "
@@ -67,7 +72,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "SIGINT, SIGTERM and SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const QCommandLineOption* option :
-       {&link, &defIni, &log, &record, &check, &edit, &help, &version}) {
+       {&link, &defIni, &robot, &log, &record, &check, &edit, &help, &version}) {
     parser.addOption(*option);
   }
 
@@ -93,7 +98,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                 "\"");
   }
   // One value per option: a second one would silently win.
-  for (const QCommandLineOption* option : {&link, &defIni, &log, &record, &edit}) {
+  for (const QCommandLineOption* option : {&link, &defIni, &robot, &log, &record, &edit}) {
     const QStringList values = parser.values(*option);
     const std::string name = "--" + option->names().first().toStdString();
     if (values.size() > 1) return fail(name + " is given more than once");
@@ -109,6 +114,9 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   // Relative paths are the user's, from where the program was started.
   if (parser.isSet(defIni)) {
     o.defIni = QFileInfo(parser.value(defIni)).absoluteFilePath().toStdString();
+  }
+  if (parser.isSet(robot)) {
+    o.robot = QFileInfo(parser.value(robot)).absoluteFilePath().toStdString();
   }
   o.log = parser.value(log).toStdString();
   if (parser.isSet(record)) {

@@ -12,6 +12,9 @@ struct Options {
   std::string link;
   // The channel table to read instead of the DEF.INI in the program's folder; empty: that one.
   std::string defIni;
+  // The robot description the posture checks read instead of robot.toml beside DEF.INI; empty:
+  // that one.
+  std::string robot;
   // Where the link's transcript goes; "-" is the standard output; empty: nowhere.
   std::string log;
   // The motion file that records every accepted pose line, written when the program ends;

@@ -109,9 +109,15 @@ bool Program::Start() {
     Print(stderr, "sim-marlu: cannot open the link on " + std::string(event.text) + ": " +
                       std::string(event.reason) + "\n");
   });
-  if (!options_.log.empty()) transcript_.Attach(link);
+  if (!options_.log.empty()) {
+    transcript_.Attach(link);
+    window_->Review().AddListener([this](std::uint32_t clockMs, const PoseReview::Note& note) {
+      transcript_.WriteFinding(clockMs, note.kind, note.text);
+    });
+  }
 
   if (!options_.defIni.empty()) window_->SetDefIni(options_.defIni);
+  if (!options_.robot.empty()) window_->SetRobotDescription(options_.robot);
   if (!window_->Form_Load()) return false;
   // After start-up, whose own pose line is not the user's.
   if (!options_.record.empty()) window_->RecordToFile(options_.record);

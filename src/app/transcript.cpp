@@ -32,6 +32,16 @@ std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs)
   return record;
 }
 
+std::string FindingRecord(std::string_view kind, std::string_view text,
+                          std::uint32_t sinceStartMs) {
+  std::string record = std::to_string(sinceStartMs) + " finding ";
+  record += kind;
+  record.push_back(' ');
+  for (char c : text) record.push_back(c == '\n' || c == '\r' ? ' ' : c);
+  record.push_back('\n');
+  return record;
+}
+
 Transcript::~Transcript() { Stop(); }
 
 bool Transcript::Open(const std::string& path, std::string& error) {
@@ -66,6 +76,16 @@ void Transcript::Note(std::uint32_t ms, std::string_view text) {
 
 void Transcript::Write(const LinkEvent& event) {
   Put(TranscriptRecord(event, event.ms - startMs_));
+  if (event.kind == LinkEvent::Kind::Closed) closed_ = true;
+  if (event.kind == LinkEvent::Kind::Opened) closed_ = false;
+}
+
+void Transcript::WriteFinding(std::uint32_t clockMs, std::string_view kind, std::string_view text) {
+  // Only while the link's events are recorded, so a finding never stands without its line; and
+  // not after its close record (the checks finish a line on a thread of their own, and may do so
+  // after the link has ended), which stays the last record of a run.
+  if (link_ == nullptr || closed_) return;
+  Put(FindingRecord(kind, text, clockMs - startMs_));
 }
 
 void Transcript::Put(const std::string& record) {

@@ -7,6 +7,10 @@
 //   <ms> close            the link ended
 //   <ms> note <text>      something the user should know about the run, such as where a
 //                         recording that was never saved has been kept
+//   <ms> finding <kind> <text>
+//                         what the posture checks found in the motion of the pose line received
+//                         last: kind is balance, support, collision, speed or range; the text is
+//                         the monitor's, UTF-8
 //   <ms> overflow <n>     a burst of n bytes piled up between two reads and was thrown away
 //   <ms> open-failed <port>: <reason>   the port could not be opened
 //
@@ -26,6 +30,9 @@ namespace marlu {
 
 // The record of one link event, its line feed included.
 std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs);
+// The record of one finding, its line feed included. Line breaks in the text become blanks, so the
+// record stays one line.
+std::string FindingRecord(std::string_view kind, std::string_view text, std::uint32_t sinceStartMs);
 
 class Transcript {
  public:
@@ -46,6 +53,8 @@ class Transcript {
   void Write(const LinkEvent& event);
   // A note record at toolkit clock `ms`.
   void Note(std::uint32_t ms, std::string_view text);
+  // `clockMs` is the toolkit clock when it was found.
+  void WriteFinding(std::uint32_t clockMs, std::string_view kind, std::string_view text);
 
   // Whether the transcript stopped because a record could not be written.
   bool Failed() const { return failed_; }
@@ -61,6 +70,8 @@ class Transcript {
   QFile file_;
   std::string path_;
   bool failed_ = false;
+  // The link's close record was written: findings that come later are left out.
+  bool closed_ = false;
   ComLink* link_ = nullptr;
   int listener_ = -1;
 };

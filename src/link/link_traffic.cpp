@@ -76,6 +76,18 @@ void LinkTraffic::Record(const LinkEvent& event) {
   ++count_;
 }
 
+void LinkTraffic::RecordFinding(std::uint32_t clockMs, std::string_view text) {
+  LinkRecord& r = waiting_.Push();
+  r.kind = LinkRecord::Kind::Finding;
+  r.ms = clockMs - openedAt_;
+  r.text.assign(text.substr(0, kKeptBytes));
+  r.length = r.text.size();
+  r.fate = LineFate::Query;
+  r.motionMs = 0;
+  r.busy = false;
+  ++count_;
+}
+
 std::string DirectionText(const LinkRecord& record) {
   switch (record.kind) {
     case LinkRecord::Kind::Opened:
@@ -86,6 +98,8 @@ std::string DirectionText(const LinkRecord& record) {
       return "送信";
     case LinkRecord::Kind::Closed:
       return "終了";
+    case LinkRecord::Kind::Finding:
+      return "姿勢";
     case LinkRecord::Kind::Overflow:
       return "受信";
   }
@@ -93,6 +107,8 @@ std::string DirectionText(const LinkRecord& record) {
 }
 
 std::string LineText(const LinkRecord& record) {
+  // Our own text, not the link's bytes.
+  if (record.kind == LinkRecord::Kind::Finding) return record.text;
   if (record.kind == LinkRecord::Kind::Overflow) return {};
   std::string text = VisibleBytes(record.text);
   if (record.length > record.text.size()) {

@@ -13,11 +13,12 @@
 namespace marlu {
 
 struct LinkRecord {
-  enum class Kind : std::uint8_t { Opened, Received, Sent, Closed, Overflow };
+  enum class Kind : std::uint8_t { Opened, Received, Sent, Closed, Finding, Overflow };
   Kind kind = Kind::Received;
   // Milliseconds since the link opened.
   std::uint32_t ms = 0;
-  // The line's bytes (Opened: the port's name), at most LinkTraffic::kKeptBytes of them.
+  // The line's bytes (Opened: the port's name; Finding: its text, UTF-8), at most
+  // LinkTraffic::kKeptBytes of them.
   std::string text;
   // The full length in bytes; more than text.size() when the line was cut. Overflow: the bytes
   // thrown away (text is empty).
@@ -69,6 +70,9 @@ class LinkTraffic {
 
   // The listener.
   void Record(const LinkEvent& event);
+  // What the posture checks found in the motion of an accepted pose line, as a record of its own
+  // after the line's reply; `clockMs` is the toolkit clock.
+  void RecordFinding(std::uint32_t clockMs, std::string_view text);
 
   // Records not yet taken, oldest first; at most kCapacity (older ones dropped).
   RecordRing& Waiting() { return waiting_; }

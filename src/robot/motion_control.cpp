@@ -90,7 +90,11 @@ void MotionControl::RunTimer_Timer() {
 void MotionControl::DrawObj() {
   std::uint32_t t0 = toolkit_.NowMs();
   if (!sys_.BeginScene()) return;
-  robot_.BuildRobot(sys_, 0.0f, 0.0f, 200.0f);
+  if (overlay != nullptr) {
+    overlay->BuildFigure(sys_, robot_, 0.0f, 0.0f, 200.0f);
+  } else {
+    robot_.BuildRobot(sys_, 0.0f, 0.0f, 200.0f);
+  }
   sys_.DrawScene();
   ++DrawCount;
   std::uint32_t t1 = toolkit_.NowMs();

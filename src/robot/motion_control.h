@@ -25,6 +25,15 @@ LineFate FateOf(std::string_view line, bool busy);
 // when that gives 0.
 std::int32_t MotionTimeMsOf(std::string_view poseLine);
 
+// What DrawObj builds in place of the figure alone: the figure with something drawn into it and
+// around it (the posture overlay when the user has switched it on).
+class FigureOverlay {
+ public:
+  virtual ~FigureOverlay() = default;
+  // Emits the figure at the base point (through KestanM::BuildRobot) and whatever goes with it.
+  virtual void BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, float z) = 0;
+};
+
 class MotionControl {
  public:
   using MotionFn = std::function<std::string(std::string& line, std::int16_t mode)>;
@@ -37,6 +46,9 @@ class MotionControl {
   std::int32_t LastDrawMs = 0;
   // Frames drawn since start.
   std::uint64_t DrawCount = 0;
+
+  // Builds the figure on every redraw when set; the figure alone when not.
+  FigureOverlay* overlay = nullptr;
 
   // Called with every line that Motion accepts, padded, once it is PoseLine and the robot is busy.
   std::function<void(const std::string& poseLine)> onAccepted;

@@ -101,7 +101,8 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
       player_(toolkit, files_, robot_.table, MotionEntry(), [this] { return HScroll2->value(); }),
       viewMouse_(
           sys_, [this] { return toolkit_.RunTimerEnabled(); }, [this] { Form_Resize(); }),
-      recorder_(robot_.table) {
+      recorder_(robot_.table),
+      review_(toolkit, robot_.table, [this] { return sys_.Pacer().IntervalMs(); }) {
   setWindowTitle(QString::fromUtf8(kProgramTitle));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAcceptDrops(true);
@@ -124,6 +125,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   BuildMonitorEntries();
   Connect();
   BuildRecording();
+  BuildPostureEntries();
   BuildEditorEntry();
 }
 

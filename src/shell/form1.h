@@ -25,6 +25,8 @@
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
 #include "shell/file_places.h"
+#include "shell/pose_review.h"
+#include "shell/posture_overlay.h"
 #include "shell/view_mouse.h"
 
 class QAction;
@@ -89,6 +91,8 @@ class Form1 : public QWidget {
   // Told, when the window closes with a recording from the menu that was never saved, where its
   // rows were kept, or why they could not be (`path` then empty).
   std::function<void(const std::string& path, const std::string& error)> onRecovered;
+  // The posture checks read this robot description instead of robot.toml beside DEF.INI.
+  void SetRobotDescription(std::string path) { robotPath_ = std::move(path); }
   // Told why start-up cannot go on, in English ("PATH: reason"), after the message and before the
   // program ends.
   std::function<void(const std::string& why)> onStartFailure;
@@ -132,6 +136,9 @@ class Form1 : public QWidget {
   // Its entries: the link monitor (F2 too) and saving the picture.
   QAction* MonitorAct = nullptr;
   QAction* SavePictureAct = nullptr;
+  // Its checkable entry 姿勢チェック (F3 too): the posture overlay on the figure, remembered across
+  // runs.
+  QAction* PostureAct = nullptr;
 
   // Opens the link monitor beside the window, or brings it to the front.
   void Monitor_Open();
@@ -153,6 +160,14 @@ class Form1 : public QWidget {
   LinkTraffic& Traffic() { return traffic_; }
   // DEF.INI's name of each channel, at its channel's index (empty where it has none).
   const std::array<std::string, kChannels + 1>& ChannelNames() const { return channelNames_; }
+
+  // The overlay on the figure and the checks of every pose line the link accepts.
+  PostureOverlay& Overlay() { return overlay_; }
+  PoseReview& Review() { return review_; }
+  // The checks' model, from start-up on.
+  const PostureModel* Posture() const { return postureModel_.get(); }
+  // Shows or hides the overlay, remembers the choice and redraws.
+  void PostureCheck_Toggled(bool on);
 
   // The axis list's selected position; -1 when none (also after text was typed into it).
   int Combo1ListIndex() const { return combo1Index_; }
@@ -209,6 +224,11 @@ class Form1 : public QWidget {
   void FollowScreen();
   void ShowLink(bool open);
   void BuildMonitorEntries();
+  void BuildPostureEntries();
+  // The robot description beside `defIni` (the DEF.INI read) and the home pose, for the overlay and
+  // the link's checks. A description that cannot be used is named in a message; the defaults hold
+  // then.
+  void LoadPostureModel(const std::string& defIni);
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();
   // Whether a mouse event at `pos` falls on the drawing area rather than on the panel.
@@ -239,12 +259,16 @@ class Form1 : public QWidget {
   MotionPlayer player_;
   ViewMouse viewMouse_;
   MotionRecorder recorder_;
+  PostureOverlay overlay_;
+  PoseReview review_;
   // The --record file while its recording is still to be written; the result once it was.
   std::optional<std::string> recordFile_;
   std::string recordError_;
   std::string recordNote_;
   int combo1Index_ = -1;
   std::string defIniPath_;
+  std::string robotPath_;
+  std::shared_ptr<const PostureModel> postureModel_;
   std::array<std::string, kChannels + 1> channelNames_{};
   LinkMonitor* monitor_ = nullptr;
   MotionEditor* editor_ = nullptr;

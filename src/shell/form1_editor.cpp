@@ -34,8 +34,8 @@ void Form1::Editor_Open(const std::string& path) {
     };
     editor_ = new MotionEditor(std::move(host), this);
     editor_->move(frameGeometry().topLeft() + QPoint(40, 40));
-    // The robot description beside the DEF.INI that start-up read, as --check finds it; a
-    // missing or bad one leaves the defaults.
+    // The robot description given on the command line, else the one beside the DEF.INI that
+    // start-up read, as --check finds it; a missing or bad one leaves the defaults.
     std::string defIni = defIniPath_;
     for (auto place = places_.defIniPlaces.begin();
          defIni.empty() && place != places_.defIniPlaces.end(); ++place) {
@@ -44,8 +44,8 @@ void Form1::Editor_Open(const std::string& path) {
     if (defIni.empty()) defIni = files_.InProgramFolder(kDefIniName);
     RobotDescription description;
     DescriptionError error;
-    if (ReadRobotDescription(RobotDescriptionBeside(defIni), description, error) ==
-        DescriptionRead::Failed) {
+    const std::string robot = robotPath_.empty() ? RobotDescriptionBeside(defIni) : robotPath_;
+    if (ReadRobotDescription(robot, description, error) == DescriptionRead::Failed) {
       description = RobotDescription{};
     }
     editor_->SetChecker(PostureRowChecker(robot_.table, description));

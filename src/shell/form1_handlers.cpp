@@ -35,6 +35,7 @@ bool Form1::Form_Load() {
   channelNames_ = ini->channelNames;
   Combo1->setCurrentIndex(-1);
   Combo1->setEditText(QString());
+  LoadPostureModel(defIni.empty() ? files_.InProgramFolder(kDefIniName) : defIni);
 
   motion_.Motion(ini->firstPoseLine, 1);
   if (toolkit_.ShutdownRequested()) return false;

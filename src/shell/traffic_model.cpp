@@ -6,6 +6,12 @@
 #include <utility>
 
 namespace marlu {
+namespace {
+
+const QColor kFindingBackground(0xFF, 0xE4, 0xB0);
+const QColor kFindingText(0x90, 0x30, 0x00);
+
+}  // namespace
 
 TrafficModel::TrafficModel(QObject* parent)
     : QAbstractTableModel(parent), rows_(LinkTraffic::kCapacity, LinkTraffic::kKeptBytes) {}
@@ -40,7 +46,12 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       if (index.column() == kTime) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
       break;
+    case Qt::BackgroundRole:
+      // What the robot could not do stands out from the traffic around it.
+      if (r.kind == LinkRecord::Kind::Finding) return QBrush(kFindingBackground);
+      break;
     case Qt::ForegroundRole:
+      if (r.kind == LinkRecord::Kind::Finding) return QBrush(kFindingText);
       if (r.kind == LinkRecord::Kind::Opened || r.kind == LinkRecord::Kind::Closed) {
         return QBrush(QColor(0x70, 0x70, 0x70));
       }

@@ -70,6 +70,16 @@ TEST(CommandLine, EditedFileIsTakenFromWhereTheProgramStarted) {
   EXPECT_EQ(Read({"--edit", "a", "--edit", "b"}).exitStatus, kUsageError);
 }
 
+TEST(CommandLine, RobotDescriptionIsTakenFromWhereTheProgramStarted) {
+  const std::string here = QDir::currentPath().toStdString();
+  EXPECT_EQ(Read({}).options.robot, "");
+  EXPECT_EQ(Read({"--robot", "tall.toml"}).options.robot, here + "/tall.toml");
+  EXPECT_EQ(Read({"--robot=/tmp/tall.toml"}).options.robot, "/tmp/tall.toml");
+  EXPECT_EQ(Read({"--robot"}).exitStatus, kUsageError);
+  EXPECT_EQ(Read({"--robot="}).exitStatus, kUsageError);
+  EXPECT_EQ(Read({"--robot", "a", "--robot", "b"}).exitStatus, kUsageError);
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrongAndShowTheUsage) {
   struct Case {
     QStringList args;
@@ -109,8 +119,9 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZero) {
     const CommandLine r = Read({flag});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* names : {"--link <ENDPOINT>", "--def-ini <PATH>", "--log <FILE>", "--version",
-                              "tcp:ADDRESS:PORT", "QT_QPA_PLATFORM=offscreen"}) {
+    for (const char* names :
+         {"--link <ENDPOINT>", "--def-ini <PATH>", "--robot <PATH>", "--log <FILE>", "--version",
+          "tcp:ADDRESS:PORT", "QT_QPA_PLATFORM=offscreen"}) {
       EXPECT_NE(r.out.find(names), std::string::npos) << names << " in\n" << r.out;
     }
   }

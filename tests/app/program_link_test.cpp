@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -259,6 +260,53 @@ TEST(Program, TranscriptOnStandardOutputFollowsTheLinkLine) {
     EXPECT_GE(ms, last) << "in order of time";
     last = ms;
   }
+}
+
+// A pose whose arm goes deep into the waist: the transcript has what the checks found as a record
+// of its own after the line's reply, and the reply itself is the plain status reply.
+TEST(Program, TranscriptHasTheFindingsOfAnAcceptedPose) {
+  ProgramProcess p({"--link", "pty", "--log", "run.log"});
+  const std::string path = p.LinkAddress();
+  ASSERT_FALSE(path.empty()) << p.Out() << p.Err();
+  TerminalPeer peer(path);
+  std::string pose = UniformPoseLine("08", 0x80);
+  pose.replace(3 * 7 + 1, 2, "D8");  // channel 7 (G)
+  ASSERT_TRUE(IsMoving(Ask(peer, pose + "\r\n")));
+  ASSERT_TRUE(IsStanding(WaitStanding(peer)));
+  p.Signal(SIGTERM);
+  ASSERT_EQ(p.Finish(), 0) << p.Err();
+  std::istringstream log(p.folder.Read("run.log"));
+  std::vector<std::string> records;
+  for (std::string l; std::getline(log, l);) records.push_back(l.substr(l.find(' ') + 1));
+  const auto in = std::find(records.begin(), records.end(), "in " + pose + "\\r\\n");
+  ASSERT_NE(in, records.end()) << p.folder.Read("run.log");
+  ASSERT_TRUE(in + 1 < records.end() && (in + 1)->starts_with("out a80b80c80d80e80f80g80"));
+  std::vector<std::string> findings;
+  for (auto r = in + 2; r < records.end(); ++r) {
+    if (r->starts_with("finding ")) findings.push_back(*r);
+  }
+  ASSERT_FALSE(findings.empty()) << p.folder.Read("run.log");
+  EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [](const std::string& f) {
+    return f.starts_with("finding collision ") && f.find("干渉") != std::string::npos;
+  })) << p.folder.Read("run.log");
+}
+
+// --robot names the description the window's checks read: servos this slow make a small turn of
+// one channel, which the standard ones take in their stride, a speed finding.
+TEST(Program, TheRobotDescriptionNamedOnTheCommandLineIsTheOneChecked) {
+  ProgramProcess p({"--link", "pty", "--log", "run.log", "--robot", "slow.toml"}, true,
+                   {{"slow.toml", "[servo]\nseconds_per_60deg = 1000.0\n"}});
+  const std::string path = p.LinkAddress();
+  ASSERT_FALSE(path.empty()) << p.Out() << p.Err();
+  TerminalPeer peer(path);
+  std::string pose = UniformPoseLine("40", 0x80);
+  pose.replace(3 * 7 + 1, 2, "84");  // channel 7 (G), a few degrees
+  ASSERT_TRUE(IsMoving(Ask(peer, pose + "\r\n")));
+  ASSERT_TRUE(IsStanding(WaitStanding(peer)));
+  p.Signal(SIGTERM);
+  ASSERT_EQ(p.Finish(), 0) << p.Err();
+  const std::string log = p.folder.Read("run.log");
+  EXPECT_NE(log.find(" finding speed "), std::string::npos) << log;
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ TEST(Transcript, Records) {
             "12 open-failed COM3: /dev/ttyS2: Permission denied\\r\n");
 }
 
+TEST(Transcript, FindingRecordsStayOneLineAndKeepTheirText) {
+  EXPECT_EQ(FindingRecord("collision", "干渉：腰×左上腕（深さ 142）", 1610),
+            "1610 finding collision 干渉：腰×左上腕（深さ 142）\n");
+  EXPECT_EQ(FindingRecord("speed", "a\r\nb", 0), "0 finding speed a  b\n");
+}
+
 // A transcript of a link on a scripted port, to a real file.
 TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
   testing::FakeToolkit toolkit;
@@ -74,6 +80,38 @@ TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
   ASSERT_NE(log.find("424 in "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.find("424 in ")),
             "424 in " + kept + "\\n\n424 out r2" + kept + "\n424 close\n");
+}
+
+// Findings come from a thread of their own, possibly after the link ended: they stand only
+// among the records of an open link that is being recorded.
+TEST(Transcript, FindingsOnlyWhileTheLinkIsOpenAndRecorded) {
+  testing::FakeToolkit toolkit;
+  toolkit.now = 1000;
+  auto* port = new testing::ScriptedPort;
+  port->peerAddress = "tcp:127.0.0.1:5000";
+  RobotCom2 com{std::unique_ptr<SerialDevice>(port)};
+  ComLink link{toolkit, com, [](std::string& line, std::int16_t) { return line; }, nullptr};
+  testing::ProgramFolder folder;
+  Transcript transcript(900);
+  std::string error;
+  ASSERT_TRUE(transcript.Open(folder.File("run.log"), error)) << error;
+  transcript.WriteFinding(1000, "speed", "not attached");
+  transcript.Attach(link);
+  ASSERT_TRUE(link.OpenLink("tcp:5000"));
+  transcript.WriteFinding(1010, "speed", "first");
+  link.EndLink();
+  transcript.WriteFinding(1020, "speed", "after close");
+  ASSERT_TRUE(link.OpenLink("tcp:5000"));
+  transcript.WriteFinding(1030, "range", "again");
+  transcript.Stop();
+  transcript.WriteFinding(1040, "speed", "after stop");
+  EXPECT_EQ(folder.Read("run.log"),
+            "100 open tcp:127.0.0.1:5000\n"
+            "110 finding speed first\n"
+            "100 close\n"
+            "100 open tcp:127.0.0.1:5000\n"
+            "130 finding range again\n");
+  link.EndLink();
 }
 
 TEST(Transcript, NotesAreOneLineEachLikeTheLinkRecords) {

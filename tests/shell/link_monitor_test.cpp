@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "common/numtext.h"
 #include "common/visible_bytes.h"
@@ -124,6 +125,13 @@ TEST_F(LinkMonitorTest, RecordsInOrderWithWhatBecameOfEachLine) {
           .count();
   ASSERT_EQ(lastReply.substr(0, 6), "A20B20");
   m.Refresh();
+  // The link's own records; what the posture checks found about the pose comes in rows of their
+  // own (posture_check_test.cpp).
+  std::vector<int> link;
+  for (int r = 0; r < m.Traffic().rowCount(); ++r) {
+    if (m.Traffic().Record(r).kind != LinkRecord::Kind::Finding) link.push_back(r);
+  }
+  auto cell = [&](int i, int column) { return Cell(m, link[static_cast<std::size_t>(i)], column); };
 
   struct Row {
     const char* direction;
@@ -138,28 +146,28 @@ TEST_F(LinkMonitorTest, RecordsInOrderWithWhatBecameOfEachLine) {
       {"受信", VisibleBytes(second), "動作中のため破棄"},
       {"送信", "a", "動作中"},
   };
-  const int rows = m.Traffic().rowCount();
+  const int rows = static_cast<int>(link.size());
   ASSERT_GE(rows, static_cast<int>(std::size(expected)) + 3);
   for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
-    EXPECT_EQ(Cell(m, i, TrafficModel::kDirection).toStdString(), expected[i].direction) << i;
-    EXPECT_TRUE(Cell(m, i, TrafficModel::kLine).toStdString().starts_with(expected[i].line))
-        << i << ": " << Cell(m, i, TrafficModel::kLine).toStdString();
-    EXPECT_EQ(Cell(m, i, TrafficModel::kFate).toStdString(), expected[i].fate) << i;
+    EXPECT_EQ(cell(i, TrafficModel::kDirection).toStdString(), expected[i].direction) << i;
+    EXPECT_TRUE(cell(i, TrafficModel::kLine).toStdString().starts_with(expected[i].line))
+        << i << ": " << cell(i, TrafficModel::kLine).toStdString();
+    EXPECT_EQ(cell(i, TrafficModel::kFate).toStdString(), expected[i].fate) << i;
   }
-  EXPECT_EQ(Cell(m, 0, TrafficModel::kTime), "0");
+  EXPECT_EQ(cell(0, TrafficModel::kTime), "0");
   // The queries until the robot stood: each a query and its reply, the last one upper case.
   for (int i = static_cast<int>(std::size(expected)); i < rows - 1; i += 2) {
-    EXPECT_EQ(Cell(m, i, TrafficModel::kFate).toStdString(), "状態の問い合わせ") << i;
-    EXPECT_EQ(Cell(m, i + 1, TrafficModel::kDirection).toStdString(), "送信") << i;
+    EXPECT_EQ(cell(i, TrafficModel::kFate).toStdString(), "状態の問い合わせ") << i;
+    EXPECT_EQ(cell(i + 1, TrafficModel::kDirection).toStdString(), "送信") << i;
   }
-  EXPECT_EQ(Cell(m, rows - 2, TrafficModel::kLine).toStdString(), VisibleBytes(lastReply));
-  EXPECT_EQ(Cell(m, rows - 2, TrafficModel::kFate), "");
-  EXPECT_EQ(Cell(m, rows - 1, TrafficModel::kDirection).toStdString(), "終了");
+  EXPECT_EQ(cell(rows - 2, TrafficModel::kLine).toStdString(), VisibleBytes(lastReply));
+  EXPECT_EQ(cell(rows - 2, TrafficModel::kFate), "");
+  EXPECT_EQ(cell(rows - 1, TrafficModel::kDirection).toStdString(), "終了");
   // Times since the open, never going back.
   std::uint32_t before = 0;
   for (int i = 0; i < rows; ++i) {
-    EXPECT_GE(m.Traffic().Record(i).ms, before) << i;
-    before = m.Traffic().Record(i).ms;
+    EXPECT_GE(m.Traffic().Record(link[static_cast<std::size_t>(i)]).ms, before) << i;
+    before = m.Traffic().Record(link[static_cast<std::size_t>(i)]).ms;
   }
   EXPECT_LE(before, wallMs) << "times count from the open";
 }

@@ -1,0 +1,74 @@
+#include "shell/pose_review.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include "analysis/finding_text.h"
+#include "analysis/motion_check.h"
+#include "robot/motion_control.h"
+
+namespace marlu {
+namespace {
+
+constexpr double kDefaultFrameMs = 1000.0 / 60.0;
+
+}  // namespace
+
+PoseReview::PoseReview(ToolkitServices& toolkit, const ChannelTable& table,
+                       std::function<double()> frameMs, QObject* parent)
+    : QObject(parent), toolkit_(toolkit), table_(table), frameMs_(std::move(frameMs)) {
+  pool_.setMaxThreadCount(1);
+  // Findings may come a little late; a frame of the motion may not. Idle priority (SCHED_IDLE on
+  // Linux, where the lower ones change nothing) leaves the drawing every core it wants.
+  pool_.setThreadPriority(QThread::IdlePriority);
+}
+
+PoseReview::~PoseReview() {
+  if (link_ != nullptr) link_->RemoveListener(listener_);
+  // A check under way still posts to this object; what it posts is dropped with it.
+  pool_.waitForDone();
+}
+
+void PoseReview::Watch(ComLink& link) {
+  if (link_ != nullptr) link_->RemoveListener(listener_);
+  link_ = &link;
+  listener_ = link.AddListener([this](const LinkEvent& event) {
+    if (event.kind == LinkEvent::Kind::Received && event.fate == LineFate::Accepted) {
+      Accepted(event);
+    }
+  });
+}
+
+void PoseReview::Accepted(const LinkEvent& event) {
+  if (model_ == nullptr) return;
+  // Told before Motion takes the line: the robot still stands where the motion starts.
+  Waiting w;
+  for (int n = 1; n <= kChannels; ++n) w.start[n] = table_.CurrentPos[n];
+  std::string_view text = event.text;
+  // The link adds the line feed that ended the line; Motion never sees it.
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  w.line.assign(text);
+  if (w.line.size() < kPoseLineLength) w.line.resize(kPoseLineLength, ' ');
+  double frameMs = frameMs_ ? frameMs_() : 0.0;
+  if (!(frameMs > 0.0)) frameMs = kDefaultFrameMs;
+  // The model is immutable and shared: the check keeps it alive however long it takes.
+  pool_.start([this, model = model_, w = std::move(w), hz = 1000.0 / frameMs] {
+    const MotionAnalysis motion = AnalysePoseLine(*model, w.start, w.line, hz);
+    std::vector<Note> notes;
+    for (const Finding& f : motion.findings) {
+      notes.push_back(Note{std::string(FindingKindName(f.kind)), FindingText(f)});
+    }
+    if (notes.empty()) return;
+    QMetaObject::invokeMethod(
+        this, [this, notes = std::move(notes)] { Deliver(notes); }, Qt::QueuedConnection);
+  });
+}
+
+void PoseReview::Deliver(const std::vector<Note>& notes) {
+  const std::uint32_t now = toolkit_.NowMs();
+  for (const Note& note : notes) {
+    for (const Listener& l : listeners_) l(now, note);
+  }
+}
+
+}  // namespace marlu

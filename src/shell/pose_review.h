@@ -1,0 +1,71 @@
+#pragma once
+// The posture checks of every pose line the link accepts: the motion it starts, frame by frame
+// from the pose the robot stands in to the line's target at the window's frame rate, with the
+// servos' speed and range. Worked out on a thread of its own, so neither the reply nor the motion
+// ever waits for it; the findings go to the listeners (the monitor's records, the transcript) from
+// the event loop, in the order the lines came.
+
+#include <QObject>
+#include <QThreadPool>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/posture.h"
+#include "common/toolkit.h"
+#include "link/com_link.h"
+#include "robot/channel_table.h"
+
+namespace marlu {
+
+class PoseReview : public QObject {
+  Q_OBJECT
+ public:
+  // One finding: its kind (balance, support, collision, speed, range) and its text.
+  struct Note {
+    std::string kind;
+    std::string text;
+  };
+  // `clockMs` is the toolkit clock when the motion was checked.
+  using Listener = std::function<void(std::uint32_t clockMs, const Note& note)>;
+
+  // `frameMs` gives the window's frame interval (0 when unknown: 60 Hz is assumed).
+  PoseReview(ToolkitServices& toolkit, const ChannelTable& table, std::function<double()> frameMs,
+             QObject* parent = nullptr);
+  ~PoseReview() override;
+
+  // The checks' model; lines accepted while there is none are not checked.
+  void SetModel(std::shared_ptr<const PostureModel> model) { model_ = std::move(model); }
+
+  // Checks the lines that `link` accepts from now on.
+  void Watch(ComLink& link);
+  void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+
+  // Waits until every line accepted so far has been checked; its findings are then on their way
+  // to the listeners (delivered by the event loop).
+  void WaitForChecks() { pool_.waitForDone(); }
+
+ private:
+  // A line as it was accepted: where every channel stood and the padded line.
+  struct Waiting {
+    std::array<std::int16_t, kChannels + 1> start{};
+    std::string line;
+  };
+  void Accepted(const LinkEvent& event);
+  void Deliver(const std::vector<Note>& notes);
+
+  ToolkitServices& toolkit_;
+  const ChannelTable& table_;
+  std::function<double()> frameMs_;
+  std::shared_ptr<const PostureModel> model_;
+  ComLink* link_ = nullptr;
+  int listener_ = -1;
+  std::vector<Listener> listeners_;
+  // One thread: lines are checked one after the other, in order.
+  QThreadPool pool_;
+};
+
+}  // namespace marlu

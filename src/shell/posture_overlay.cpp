@@ -1,0 +1,154 @@
+#include "shell/posture_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace marlu {
+namespace {
+
+constexpr FigureColor kCollidingColor{255, 0, 0};
+constexpr FigureColor kSupportColor{255, 128, 0};
+
+FigureColor VerdictColor(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Stable:
+      return {0, 220, 0};
+    case Verdict::Marginal:
+      return {255, 176, 0};
+    case Verdict::Tips:
+      return {255, 0, 0};
+  }
+  return {255, 0, 0};
+}
+
+// The overlay's strokes, in world units: lines this far apart across this width, in pieces no
+// longer than this. Pieces keep each one's depth close to what it passes, so the robot's own faces
+// cover it only where they stand in front of it.
+constexpr double kStrokeSpacing = 2.5;
+constexpr int kStrokeLines = 3;
+constexpr double kPieceLength = 120;
+// The outline runs this far outside the support polygon, around the soles rather than under their
+// edges, and this far above the floor.
+constexpr double kOutset = 10;
+constexpr double kLift = 1;
+constexpr double kMarkRadius = 50;
+
+struct Vec {
+  double x = 0, y = 0, z = 0;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(Vec a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+Vec Cross(Vec a, Vec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Length(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+Vec Unit(Vec a) {
+  const double l = Length(a);
+  return l > 0 ? a * (1 / l) : Vec{};
+}
+Vec FromPoint(Point3D p) { return {p.X, p.Y, p.Z}; }
+Point3D ToPoint(Vec v) {
+  return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+// A line as the engine draws one: a triangle with two equal corners has no normal, so the light
+// leaves its colour whole, and its outline is the line.
+void AddLine(Sys3D& sys, Vec a, Vec b) {
+  const Point3D pb = ToPoint(b);
+  sys.AddTriangle(ToPoint(a), pb, pb);
+}
+
+// A stroke from a to b on the floor whose normal is `n`: parallel lines across its width, in
+// pieces.
+void AddStroke(Sys3D& sys, Vec a, Vec b, Vec n) {
+  const Vec along = b - a;
+  const double length = Length(along);
+  if (!(length > 0)) return;
+  const Vec side = Unit(Cross(along, n));
+  const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPieceLength)));
+  for (int line = 0; line < kStrokeLines; ++line) {
+    const Vec shift = side * ((line - (kStrokeLines - 1) / 2.0) * kStrokeSpacing);
+    for (int i = 0; i < pieces; ++i) {
+      AddLine(sys, a + along * (double(i) / pieces) + shift,
+              a + along * (double(i + 1) / pieces) + shift);
+    }
+  }
+}
+
+void DrawBalance(Sys3D& sys, const Balance& b) {
+  const FigureColor c = VerdictColor(b.verdict);
+  sys.SetColor(c.r, c.g, c.b);
+  const Vec down = Unit(FromPoint(b.floorNormal));
+  if (Length(down) == 0) return;
+  const Vec lift = down * -kLift;
+  const std::vector<Point3D>& poly = b.supportPolygon;
+  const std::size_t n = poly.size();
+  // A polygon is closed; a segment (the pose rests on an edge) is one stroke.
+  const std::size_t edges = n >= 3 ? n : (n == 2 ? 1 : 0);
+  Vec centre;
+  for (const Point3D& p : poly) centre = centre + FromPoint(p) * (1.0 / static_cast<double>(n));
+  for (std::size_t i = 0; i < edges; ++i) {
+    const Vec a = FromPoint(poly[i]);
+    const Vec b = FromPoint(poly[(i + 1) % n]);
+    // Each edge moved outwards in the floor's plane and lengthened by as much at both ends, so
+    // that neighbouring edges meet at the corners.
+    const Vec along = Unit(b - a);
+    Vec out = Unit(Cross(along, down));
+    if (n >= 3) {
+      const Vec mid = (a + b) * 0.5;
+      const Vec toCentre = centre - mid;
+      if (out.x * toCentre.x + out.y * toCentre.y + out.z * toCentre.z > 0) out = out * -1;
+    }
+    const Vec shift = out * kOutset + lift;
+    AddStroke(sys, a - along * kOutset + shift, b + along * kOutset + shift, down);
+    // A segment is outlined on both sides.
+    if (n == 2) {
+      AddStroke(sys, a - along * kOutset - out * kOutset + lift,
+                b + along * kOutset - out * kOutset + lift, down);
+    }
+  }
+  // The centre of mass's projection: a cross on the floor, and the plumb line from the centre of
+  // mass down to it.
+  const Vec at = FromPoint(b.centreOnFloor) + lift;
+  Vec u = Cross(down, Vec{1, 0, 0});
+  if (Length(u) < 0.5) u = Cross(down, Vec{0, 1, 0});
+  u = Unit(u);
+  const Vec v = Unit(Cross(down, u));
+  AddStroke(sys, at - u * kMarkRadius, at + u * kMarkRadius, down);
+  AddStroke(sys, at - v * kMarkRadius, at + v * kMarkRadius, down);
+  AddLine(sys, FromPoint(b.centreOfMass), at);
+}
+
+}  // namespace
+
+void PostureOverlay::BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, float z) {
+  if (model_ == nullptr) {
+    robot.BuildRobot(sys, x, y, z);
+    return;
+  }
+  // The boxes where this frame draws them, from the same table and arithmetic.
+  CornerFigureSink corners;
+  robot.BuildRobot(corners, x, y, z);
+  last_ = AnalyseFrame(*model_, corners.Boxes());
+
+  BoxColorOverrides colors{};
+  for (int box : last_.support) colors[static_cast<std::size_t>(box)] = kSupportColor;
+  for (const BoxCollision& c : last_.collisions) {
+    colors[static_cast<std::size_t>(c.a)] = kCollidingColor;
+    colors[static_cast<std::size_t>(c.b)] = kCollidingColor;
+  }
+  Sys3DFigureSink drawn(sys, &colors);
+  robot.BuildRobot(drawn, x, y, z);
+
+  const std::int16_t r = sys.ColorR;
+  const std::int16_t g = sys.ColorG;
+  const std::int16_t b = sys.ColorB;
+  // The overlay is given in world coordinates.
+  sys.ResetPlacement();
+  DrawBalance(sys, last_.balance);
+  // The figure leaves its colour behind for the next frame; so does the figure with the overlay.
+  sys.SetColor(r, g, b);
+}
+
+}  // namespace marlu

@@ -1,0 +1,28 @@
+#include "shell/user_settings.h"
+
+#include <QSettings>
+
+#include "platform/qt_utf8.h"
+
+namespace marlu {
+namespace {
+
+// A plain text file rather than the registry, the same on every system.
+QSettings Open() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("sim-marlu"),
+                   QStringLiteral("sim-marlu"));
+}
+
+}  // namespace
+
+bool ReadUserSetting(std::string_view key, bool fallback) {
+  return Open().value(Q(key), fallback).toBool();
+}
+
+void WriteUserSetting(std::string_view key, bool value) {
+  QSettings settings = Open();
+  settings.setValue(Q(key), value);
+  settings.sync();
+}
+
+}  // namespace marlu
