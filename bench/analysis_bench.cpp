@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the posture checks cost: one frame's whole analysis (the figure's boxes placed, the floor,
 // balance, support and every pair of boxes) in a mid-stride pose, its parts alone, and the check
 // of a motion file of 200 rows of motion time FF (about 14 minutes of motion) at 60 frames a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the motion editor costs on a 256-row file: one cell edited with the table, the plot and the
 // posture checks brought up to date and painted (BM_EditOneCell), and a file opened with its
 // table and plot shown (BM_OpenFile), then with every row checked too (BM_OpenFileChecked). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README's picture of the motion editor, made from the real program: the window on the sample
 // DEF.INI, the editor on a small motion (raise the right arm, wave it in a loop with a stop exit,
 // lower it), two channels plotted, and the figure standing in the pose of the selected row.

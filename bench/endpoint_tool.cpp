@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own endpoints as a controlling program's test meets them: the built sim-marlu is
 // started headless with --link pty and with --link tcp:0, and a status query's round trip is timed
 // while the robot stands and while it moves; then the program's CPU share while the link is open,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one redraw costs: a frame of the robot's 22 boxes built, sorted and painted into the
 // window's picture (BM_Frame), against painting the same 264 triangles with a bare QPainter
 // (BM_PaintBaseline), and the program's own redraw of the neutral figure (BM_DrawObj), also with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the link tools share: the window on a temporary program folder with its link on a
 // pseudo-terminal as COM3, a peer thread that plays the controlling program and reaches into the

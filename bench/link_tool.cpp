@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the serial link answers and what it costs: the round trip of a status query while the robot
 // stands and while it moves, the process's CPU share while the link is open with nothing to do,
 // and the redraw time with the link closed and open (unpaced: a frame's own work, without its wait

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the link monitor costs: a paced motion runs while the peer floods the link with status
 // queries (batches of 100, 100 ms apart, so about 2,000 records a second), once with the monitor
 // closed and once with it open, alternating. Figures: the round trip of a batch (from its write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Motion on the wall clock: how long pose lines with the motion time fields 10, 30, 60 and FF keep
 // the robot busy against their nominal time, with the frames a second, the program's CPU share and
 // the status round trip while the robot moves; then a soak: an endless motion-file loop played for

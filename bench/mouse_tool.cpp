@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fast mouse on the real window: drag moves come from a 1 ms timer, as a high-rate mouse sends
 // them. Prints the redraws they cause with the robot standing, and what they do to a running
 // motion's length, against the same motion without them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README's pictures, made from the real program: the window on the sample DEF.INI with COM3 on
 // a pseudo-terminal, a peer thread that plays the controlling program, and the link monitor open.
 // Halfway through a slow pose, the window (window.png) and the monitor (monitor.png) are taken.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link under abuse: a peer floods the open link with random bytes (half with line feeds strewn
 // in, half without any), then checks that valid pose lines are still answered right and how much
 // the resident memory grew; then the peer hangs up, the program must sit still, and after the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the manual page from the program's own --help, so the two never disagree.
 #   cmake -DPROGRAM=<sim-marlu> -DVERSION=<x.y> -DOUT=<sim-marlu.1> -P man_page.cmake
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (the POSIX-threads variant, which has
 # std::thread and std::mutex). Programs are linked statically, so they run without the compiler's
 # DLLs beside them; with Wine installed, CMake runs them through it (test discovery, CTest).

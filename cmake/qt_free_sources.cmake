@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What of the project builds without Qt, for the Windows cross-build (cmake/windows): the core's
 # sources, the Windows-only sources that need no Qt, and the tests that need no Qt.
 #

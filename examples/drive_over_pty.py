@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A controlling program's test against Sim-Marlu, with no robot and no display.
 
 Starts the simulator headless on a pseudo-terminal of its own, sends a few poses, waits for each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DEF.INI as it may come from a user's disk: any bytes, decoded as the program decodes them, then
 // read into the channel table. The reader must either give a full table and a 75-character first
 // pose line, or a message that names the file; it never crashes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: a check that stops the run with a readable reason, so a broken
 // invariant counts as a crash for libFuzzer just like a sanitizer report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The channel table a fuzz input starts with: bytes 0-2 are the reversed channels (bit n-1 for
 // channel n), byte 3 seeds the trims. Trims run from none through the usual few units to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial text as the port may deliver it: any bytes, in reads of any size, with or without a cut
 // after each read. The lines that come out must be exactly the input's lines (each kept to its
 // first kMaxUnfinishedLine characters), one per line feed, and the buffer stays bounded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Motion files as users drop them: any bytes, decoded as the program decodes text files, read into
 // the 256-row table, and every row turned into the pose line that playback hands to Motion, through
 // a channel table with mixed directions and trims.

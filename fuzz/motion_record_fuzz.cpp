@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording: any lines a controlling program may send, through a channel table with mixed
 // directions and trims up to the whole 16-bit range, recorded into a motion file that is read back
 // and converted as playback converts it. Every row must play the targets and the motion time of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pose lines as the serial link may bring them: any bytes, cut at line feeds into up to four
 // lines, each handed to Motion (mode 0 and a tick of RunTimer, or mode 1) and run to its end on a
 // fake clock that every redraw advances. Inside every frame a further line arrives, as the receive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the program's icon, an SVG of plain shapes (rect with rx, circle, polygon; fill
 // colours only), to a square PNG. The icon is drawn in that subset so the build needs no SVG
 // library; anything else in the file is refused rather than drawn wrong.

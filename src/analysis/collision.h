@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Self-collision of the figure's boxes. The one implementation that uses the collision library
 // lives in collision_fcl.cpp; a build without that library compiles collision_none.cpp instead,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Self-collision through FCL, the collision library of robot motion planners. Every use of it is
 // in this file.
 #include <fcl/geometry/shape/box.h>

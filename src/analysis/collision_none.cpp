@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A build without the collision library: nothing is checked, and CollisionsChecked says so.
 #include "analysis/collision.h"
 

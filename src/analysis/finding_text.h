@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place that puts findings into words: the monitor, the transcript and --check all read
 // them from here.

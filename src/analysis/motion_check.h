@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The findings of whole motions: every frame of the straight path from one pose to the next at a
 // frame rate, plus the servos' speed and range, kept as the worst value per kind, channel or pair.

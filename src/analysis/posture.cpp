@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor is the supporting plane of the figure (every corner on or above it) whose normal lies
 // closest to the waist's down direction. Every such plane passes through the lowest corner v, so
 // the planes are searched there: written as a height over the plane across the down direction,

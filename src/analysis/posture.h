@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One frame's posture: where the figure's boxes stand, what floor the rigid pose rests on,
 // whether its centre of mass stands over the support, what else touches the floor, and which

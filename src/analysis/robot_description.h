@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The robot description: what the posture checks assume about the real robot (masses, servo
 // speed and limits, margins, allowed contacts). Optional: without a file every value below holds.

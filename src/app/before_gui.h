@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program decides before it creates any window system connection: the command line's
 // answers that need no window (help, version, usage errors), and the platform a run takes when

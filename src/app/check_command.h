@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // sim-marlu --check: plays motion files without a window and reports, frame by frame, what the
 // real robot could not do. Runs before any window toolkit starts, so it needs no display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's command line. Qt's own options (-platform offscreen, ...) are taken out by the
 // application before these are read.

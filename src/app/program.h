@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program from its command line to its exit status: the options, the window, the link named
 // on the command line, the transcript, the signals, and the end of the run.

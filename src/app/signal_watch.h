@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGINT, SIGTERM and SIGHUP, delivered as calls from the event loop: the handler itself only
 // writes the signal's number into a socket pair, whose other end a socket notifier watches. While

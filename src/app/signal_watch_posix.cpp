@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal watch on POSIX systems: a socket pair and sigaction.
 #include <fcntl.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The transcript of the link (--log): one line per record, written and flushed as it happens,
 //

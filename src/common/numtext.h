@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lenient number reading and the fixed-width number writing shared by every text format of the
 // program (DEF.INI, pose lines, status replies, motion files, rotation texts).

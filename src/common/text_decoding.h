@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes of a text file as UTF-8. Files made on Japanese Windows are in its code page, CP932
 // (Shift-JIS with the NEC and IBM extensions); every other file this program reads is UTF-8.

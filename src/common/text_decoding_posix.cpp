@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CP932's double bytes through iconv (glibc ships the table as "CP932").
 #include <iconv.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CP932's double bytes through Windows' own code page table, whatever the system's code page is.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text files next to the program. Paths are UTF-8. Reading decodes UTF-8 when the bytes are valid
 // UTF-8 and Shift-JIS (CP932) otherwise, so files made on Japanese Windows read the same.

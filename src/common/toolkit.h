@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the core needs of the window toolkit. Implemented once for Qt (platform/qt_toolkit.h) and
 // once as a deterministic fake for the tests (tests/support/fake_toolkit.h).

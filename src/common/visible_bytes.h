@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link's bytes made readable on one line, for the transcript and the monitor.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "endpoints/endpoint_device.h"
 
 #include "endpoints/endpoint_name.h"

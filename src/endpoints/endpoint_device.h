@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device behind the link's port module: opens each name on the device that serves it. "COMn"
 // from the port list and device paths go to Qt Serial Port, "pty" and "pty:PATH" to a

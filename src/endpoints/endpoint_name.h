@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names of the ports the link can open: "COM1" to "COM9" as the port list has them, a device
 // path, a pseudo-terminal of our own ("pty", "pty:PATH") and a TCP socket that a controlling

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every device of the link takes in while nobody receives, like a serial driver's input
 // queue; the rest waits on the other side (in the cable, the terminal, the socket). The pump drops

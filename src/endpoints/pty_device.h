@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pseudo-terminal of the program's own as the port: the program keeps the master end, and the
 // controlling program opens the slave end by its path (/dev/pts/N), as it would open a serial port.

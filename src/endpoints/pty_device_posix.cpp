@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pseudo-terminal port on POSIX systems.
 #include <fcntl.h>
 #include <poll.h>

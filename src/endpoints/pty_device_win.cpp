@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows has no pseudo-terminals that a controlling program could open as a port.
 #include <QSocketNotifier>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A second hold on a connected TCP socket. Qt closes its descriptor as soon as the peer shuts its
 // write side, yet the peer may still be reading: through this hold the replies to the lines it

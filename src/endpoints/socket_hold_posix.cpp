@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket hold on POSIX systems: a duplicate descriptor.
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket hold on Windows is not built yet: without it, a peer that shuts its write side gets
 // no reply to its last lines.
 #include "endpoints/socket_hold.h"

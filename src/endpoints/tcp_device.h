@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A TCP socket as the port, as a serial-over-network server offers one: the program listens, and
 // a controlling program connects and talks over the raw connection (pyserial's socket://HOST:PORT

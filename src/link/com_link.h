@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link: while a COM port is open, the receive pump answers every line that arrives with the
 // status reply of Motion.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link's traffic as the monitor keeps it: fixed rings of records filled by a listener of the
 // link, and the texts each record is shown with. No Qt here.

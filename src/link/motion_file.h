@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Motion files: pose lines with a step to the next row and a stop exit, read into a table of 256
 // rows; and the conversion of a row's logical positions into the servo positions of a pose line.

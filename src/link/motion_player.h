@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The motion buttons, the window drop and the stop button: motion files are registered, read into
 // a motion table and played row by row through Motion, following steps, repeats and stop exits.

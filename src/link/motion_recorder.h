@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recording: every pose line the robot accepts becomes one row of a motion file, so that what a
 // controlling program told the robot can be played again from a motion button.

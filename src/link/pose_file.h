@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pose file: the current pose saved as a one-row motion file in the program's folder.
 

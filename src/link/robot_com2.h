@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's one serial port: opened by number with the link's fixed settings, written, read
 // without ever waiting, closed. Failures are never shown; the text of the last one is kept, chosen

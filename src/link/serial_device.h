@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One serial port, as the port module needs it. Each call mirrors one step of opening, using and
 // closing a port, so the module can name the step that failed. Implemented with Qt Serial Port in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The motion editor's document: the rows of one motion file as values (motion time, 24 logical
 // positions, step, stop target), with steps and stop targets kept as links to rows so that they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The way the motion-file player goes through a table, worked out without moving anything: which
 // rows play, in which order, and when, for the editor's plot and its checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's persistent picture: the engine paints into a QImage, and the window shows that
 // image whenever it repaints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text files next to the program, through Qt: UTF-8 or Shift-JIS on reading, replace-by-rename on
 // writing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The toolkit services on Qt: the event pump, the clock, message boxes, RunTimer and the shutdown
 // signal that every nested loop checks.

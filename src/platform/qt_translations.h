@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own texts (the standard buttons, the file dialogs) in the user's language. The program's
 // own texts are Japanese whatever the language; these follow the system's locale.

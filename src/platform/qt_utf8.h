@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's texts are UTF-8 (captions, messages, paths, names); Qt's strings are UTF-16.
 

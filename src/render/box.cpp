@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The box primitive: two opposite corners, twelve triangles (four when flat along z).
 #include "render/sys3d.h"
 

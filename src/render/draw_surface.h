@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the engine's pixels go: the window's persistent image in the program
 // (platform/qt_surface.h), a recording surface in the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures go to the screen at most once per display frame. The refresh waits here for the next
 // display slot before it shows the picture, so the wait is part of the redraw and of the time the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic of a placement: a rotation text read into turns, and a local point carried into
 // the world by those turns and a translation. The engine draws through it, and the posture

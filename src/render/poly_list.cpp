@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The polygon list of one frame: shading when a triangle is added, the far-to-near sort and the
 // painting. The link's receive pump runs after every added triangle, every exchange of the sort
 // and every painted triangle, so the serial line is answered while a frame is in progress.

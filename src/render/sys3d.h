@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drawing engine: placements given by a translation and a rotation text, the view transform,
 // flat shading with one light, the depth-sorted polygon list and the box primitive.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The view buttons, the mouse's view rules and the window layout rule, as plain functions of the
 // engine's variables.

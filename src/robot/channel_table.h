@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The servo channel table: per-channel positions, direction and trim, channels 1 to 24 (index 0
 // carries no channel).

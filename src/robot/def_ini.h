@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DEF.INI: three header lines, then one line per channel (direction, -, home value, trim, -, -, -,
 // display name).

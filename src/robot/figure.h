@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figure as a sequence of boxes, for whoever consumes it: the engine that draws it, or the
 // posture analysis that records where each box stands. Both receive the same calls from the same

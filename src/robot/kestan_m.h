@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The robot model: the channel table and the figure built from it for one frame.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one entry point that drives the robot (Motion), the frame loop that carries out an accepted
 // pose line (RunTimer's tick) and the redraw that every frame goes through (DrawObj).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Paints list cells as one line of plain text from laid-out text kept between paints. The
 // monitor's lists repaint up to 20 times a second while the robot moves and lines come in, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The monitor's channel list: one row per channel with its letter, its name from DEF.INI, its
 // direction and trim, and where it stands. The rows show a copy of the channel table taken by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program's files live. Run from a folder of its own (a build tree, an unpacked
 // archive), everything is in that folder. Installed, its folder is not the user's: DEF.INI may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the drawing surface with the robot, and the control panel in its bottom-right
 // corner.

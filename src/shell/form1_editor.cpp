@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motion editor's entry in the drawing area's menu (F4 too), and what the editor may do with
 // the robot: one line through Motion, or the rows through the motion-file player.
 #include <QAction>

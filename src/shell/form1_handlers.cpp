@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and the handlers of the window and its panel.
 #include <QComboBox>
 #include <QDir>

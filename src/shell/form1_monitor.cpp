@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing area's menu entries that look at the simulator from outside: the link monitor and
 // saving the picture.
 #include <QAction>

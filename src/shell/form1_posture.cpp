@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The posture checks in the window: the entry 姿勢チェック (F3) that shows the overlay on the
 // figure, and the findings of every pose line the link accepts, for the monitor and the transcript.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording what the robot was told: the drawing area's menu entries 記録開始 / 記録終了, the file
 // they save, and the file the command line names.
 #include <QAction>

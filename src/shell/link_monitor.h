@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link monitor: a window beside the main one with the link's recent lines and the channels'
 // positions. It takes what the link recorded at most 20 times a second, and only while shown, so

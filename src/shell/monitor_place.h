@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the link monitor opens: beside the main window on the main window's screen. The program
 // places it itself, the same with a window manager as without one (where Qt centres the main

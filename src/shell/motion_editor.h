@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The motion editor モーション編集: one motion file's rows as a table under a plot of the chosen
 // channels over time, edited in place with undo, tried on the figure a row or the whole file at a

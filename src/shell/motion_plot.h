@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The motion editor's plot: the chosen channels' logical positions over time along the player's
 // path through the rows (repeats 1, no stop), each row's start marked by a vertical line. A click

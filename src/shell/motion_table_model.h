@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The motion editor's rows as a table: the row number in the vertical header; 時間, the 24
 // channels, 次 and 停止 edited in place and checked; 確認 with the posture checks' findings. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The posture checks of every pose line the link accepts: the motion it starts, frame by frame
 // from the pose the robot stands in to the line's target at the window's frame rate, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The posture overlay (姿勢チェック): the figure with what the posture checks find in the frame
 // drawn into it, through the engine like the figure itself, so it turns, tilts and zooms with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The monitor's list of link records: at most LinkTraffic::kCapacity rows, newest last. Records
 // come in batches from the traffic's waiting ring; the oldest rows drop as new ones come.

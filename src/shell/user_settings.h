@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The few choices the window remembers across runs, in the user's configuration folder
 // (on Linux $XDG_CONFIG_HOME/sim-marlu/sim-marlu.ini, by default under ~/.config).

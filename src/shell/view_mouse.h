@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mouse on the drawing area: a left-button drag turns and tilts the view, the wheel zooms, a
 // double click returns to the start view. The view changes with every event; the picture follows

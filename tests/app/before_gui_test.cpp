@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does before it connects to a window system: the platform a session without a
 // display gets, Qt's own options set apart from the program's, and the program started with no
 // display at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sim-marlu --check run as a CI job runs it: the built program, with no display and no Qt
 // platform named, on motion files in a temporary folder.
 #include <gtest/gtest.h>

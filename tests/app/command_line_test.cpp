@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: what each option gives, and the usage errors that end the program with
 // status 2 before any window appears.
 #include "app/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a Debian user gets it: installed by `cmake --install` into a temporary DESTDIR,
 // and packaged by CPack and unpacked with dpkg-deb -x into another; each installed program runs
 // from there headless, with HOME in a temporary folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program started as a process, met as a careful user's CI meets it: health checks and
 // reconnecting clients on TCP, terminal peers that come and go, a second Ctrl-C, unwritable and
 // full targets for the recording and the transcript, bursts, and a channel table far too large.

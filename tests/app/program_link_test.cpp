@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program started as a process with its link on a pseudo-terminal and on TCP: poses and
 // status queries, bad input and misbehaving peers, the transcript, and the end on a signal.
 #include <gtest/gtest.h>

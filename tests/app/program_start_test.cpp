@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program started as a process, as a controlling program's test starts it: the command line,
 // start-up failures and their exit status, and a run without arguments.
 #include <gtest/gtest.h>

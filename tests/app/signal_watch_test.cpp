@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A signal to the program's own signal handling while a motion-file loop that never ends by itself
 // runs inside an open link, in the real window: the playback, the motions and the link loop unwind
 // as on a close of the window, and the port is released.

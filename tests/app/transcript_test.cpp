@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transcript: the record of each link event, the escapes that keep a record on one line and
 // unambiguous, and a real file written as the link runs.
 #include "app/transcript.h"

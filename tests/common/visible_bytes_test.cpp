@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's bytes made readable: the escapes the transcript and the monitor share.
 #include "common/visible_bytes.h"
 

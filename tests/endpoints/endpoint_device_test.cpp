@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every kind of name through the port module, as the link opens it: each reaches the device that
 // serves it and carries bytes both ways; a name that fits none fails with the reason.
 #include "endpoints/endpoint_device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of the link's ports, read strictly: every form, and what is wrong with a name that
 // fits none.
 #include "endpoints/endpoint_name.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pseudo-terminal port with a real controlling program on the other end: bytes both ways,
 // peers that come and go, the bounded input queue, the symbolic link, and a loop that sleeps while
 // nobody is there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TCP port with real connections: one peer at a time, a peer that leaves in the middle of a
 // line, the bounded input queue, a busy port, and the port released on close.
 #include "endpoints/tcp_device.h"

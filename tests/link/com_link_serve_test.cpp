@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link served while a frame waits for its display slot, on a fake clock and a port whose
 // input arrives at scripted moments.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receive pump's timing and control flow, on a fake clock and a scripted port.
 #include "link/com_link.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link end to end: a controlling program on the other end of a real pseudo-terminal drives the
 // window's robot through the port list, the pump, Motion and the frame loop.
 #include <gtest/gtest.h>

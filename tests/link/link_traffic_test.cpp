@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's record keeping: the fixed rings, the records made from link events and the texts
 // they are shown with.
 #include "link/link_traffic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the pose where the folder cannot take it: read-only, and full. Root ignores permission
 // bits, so the folder is made immutable (chattr) or a tiny file system is mounted in its place.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port module's own steps, through a device that does what it is told: the order of the
 // driver calls, and the failures that no real terminal can be made to show.
 

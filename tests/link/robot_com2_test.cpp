@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port module through real pseudo-terminal cables plugged in as COMn in a temporary
 // program folder; a fake device only for the failures that no terminal can be made to show.
 

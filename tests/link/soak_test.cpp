@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link under abuse, through a real pseudo-terminal and the real window: random bytes with and
 // without line feeds, then valid pose lines that must be answered right; a peer that hangs up and
 // comes back on a new cable. The peer runs on its own thread and reaches the window's thread only

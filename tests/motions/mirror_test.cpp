@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mirroring a pose: the figure's boxes land where the original's reflections stand, and twice
 // gives the pose back.
 #include "motions/mirror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motion editor's document: reading through the player's reader, canonical writing, and the
 // links of steps and stop targets across inserted, moved and deleted rows.
 #include "motions/motion_document.h"

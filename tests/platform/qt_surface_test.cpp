@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt painting surface, checked on the pixels of its image.
 #include "platform/qt_surface.h"
 

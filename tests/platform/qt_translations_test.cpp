@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts in the user's language: the standard buttons and the file dialog that the
 // program shows speak Japanese under a Japanese locale.
 #include "platform/qt_translations.h"

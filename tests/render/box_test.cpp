@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The box primitive: its triangles, their corner order and the list's limit in mid-box.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures paced to the display, on a fake clock.
 #include "render/frame_pacer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The polygon list: shading, the depth sort, the list's limit and the pump calls of a frame.
 #include <gtest/gtest.h>
 

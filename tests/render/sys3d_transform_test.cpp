@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placements, the view transform, face normals and the light factor.
 #include <gtest/gtest.h>
 

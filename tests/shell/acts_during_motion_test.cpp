@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files dropped and ports chosen while a motion runs are ignored, also when the motion has ended by
 // the time their handlers run: the user acts during the motion's last frame, from inside the frame
 // loop's event processing, through the real window. The same acts made while the robot stands

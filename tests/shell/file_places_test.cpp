@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's files live: beside the program when it runs from a folder of its own, in
 // the per-user folders when it is installed or its folder cannot be written.
 #include "shell/file_places.h"

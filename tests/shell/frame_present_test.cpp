@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A redraw is on the screen when it returns: what the window system holds for the window (on Qt's
 // offscreen platform, the window's backing store) equals a fresh rendering of the whole window,
 // panel included, right after each redraw and without any event processed in between.

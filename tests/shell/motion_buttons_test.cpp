@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Motion files through the window: drops on the motion buttons and on the window, the buttons'
 // clicks, and a saved pose played back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motion editor through the real window offscreen: the model under Qt's model tester, undo
 // and redo of every kind of edit, refused values, trying rows while the robot is busy, files
 // (open, save, failed save, unsaved changes) and the plot's click.

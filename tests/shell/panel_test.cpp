@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel at work: view buttons, the manual channel control and saving the pose, through the
 // real controls of the window.
 #include <gtest/gtest.h>

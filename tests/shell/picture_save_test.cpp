@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the drawing area's picture: the menu entry through the real file dialog, and the write
 // itself where the target cannot take it.
 #include <gtest/gtest.h>

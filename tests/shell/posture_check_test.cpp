@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The posture checks in the real window: 姿勢チェック in the drawing area's menu and F3, remembered
 // in the (test's own) settings; the overlay's picture; and the findings of a pose line that comes
 // over a real pseudo-terminal, in the link monitor's list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording what the robot was told, through the real window: the drawing area's menu entries,
 // lines from a controlling program on a real pseudo-terminal, the save dialog, playback from a
 // motion button, the row limit, and the file the command line names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the window while a nested loop runs: the frame loop of a motion, Motion's wait, a
 // playback that would never end by itself, the open link, and all of them inside each other. Each
 // must unwind back to its caller, leave RunTimer off and, for the link, release the port. How long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse on the drawing area, through the real window: drags turn and tilt the view, the wheel
 // zooms as the buttons do, a double click returns to the start view, and redraws are coalesced.
 #include "shell/view_mouse.h"

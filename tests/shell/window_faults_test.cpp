@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window when something fails: a port that does not open says why (transcript, monitor), a
 // pose that cannot be saved says why, and a message box does not stop the link from answering.
 #include <gtest/gtest.h>

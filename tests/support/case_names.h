@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Readable names for the cases of parameterised tests: CTest lists every case by its `name`
 // member, so a failure says which case it was.

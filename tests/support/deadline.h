@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An overall limit for a helper that waits on the program: however the waiting is cut up, a fault
 // that keeps the program talking (or silent) ends the wait there, so the test fails instead of

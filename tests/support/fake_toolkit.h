@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A deterministic toolkit for unit tests: a clock the test advances, an event pump that runs queued
 // work and, while RunTimer is enabled, its tick handler.

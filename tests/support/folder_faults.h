@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folders that cannot take a file: made immutable, or a tiny file system mounted in their place.
 // Root ignores permission bits, so these are the faults that hold for every user. Each is undone

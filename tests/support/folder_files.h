@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A temporary folder that removes itself, and the text files adapter that the core's tests read
 // and write through: Qt's, the one the program uses, where Qt is built; where it is not (the

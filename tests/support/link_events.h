@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Link events as the link reports them to its listeners, for the tests of what listens.
 

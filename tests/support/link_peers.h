@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controlling program's side of the link, for the tests that start the program as a process:
 // status queries on a terminal or TCP peer (tcp_peer.h), junk, and the check of a flood's replies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How often the event loop goes to sleep: a loop woken by nothing but its own timers sleeps a few
 // times a second, one that spins thousands of times.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Calling into the window's thread from a peer thread (the controlling program's side).
 

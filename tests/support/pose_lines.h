@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pose lines for the tests and the link tools: every channel at the same position, the reply of a
 // robot that stands there, and what a reply must look like.

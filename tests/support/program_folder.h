@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A temporary program folder with a DEF.INI, a toolkit that records messages instead of showing
 // them, and the window built on both.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built program started as a process, as a user starts it: on Qt's offscreen platform, with
 // the sample DEF.INI in a temporary folder named by --def-ini.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real pseudo-terminal pair standing in for a serial cable: the program under test opens the
 // slave end through a "COMn" link in its folder, the test plays the controlling program on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A port whose input the test scripts: what waits is what the test put in `input`, and everything
 // written is kept in `output`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controlling program's side of a TCP link to the program started as a process (its "tcp"
 // endpoint), with blocking calls; for the tests and the tools.

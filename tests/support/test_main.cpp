@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One QApplication for the whole suite, on Qt's offscreen platform unless told otherwise, so the
 // window tests run without a display.
 #include <gtest/gtest.h>
