@@ -161,12 +161,14 @@ PostureModel::PostureModel(RobotDescription description, const ChannelPositions&
   }
   for (int box : AnalyseBalance(*this, home).touching) foot_[static_cast<std::size_t>(box)] = true;
   // Boxes stand square at home, so their bounds tell exactly which touch or overlap; a hair of
-  // slack keeps faces that meet counted as touching despite rounding.
+  // slack keeps faces that meet counted as touching despite rounding. Boxes joined by a joint
+  // are left out as motion planners leave out adjacent links: their blocks meet where the real
+  // robot's brackets clear, so any slight turn would count.
   for (int a = 0; a < kFigureBoxes; ++a) {
     for (int b = a + 1; b < kFigureBoxes; ++b) {
       const bool touch =
           BoundsTouch(home[static_cast<std::size_t>(a)], home[static_cast<std::size_t>(b)], 0.01);
-      allowed_[a][b] = allowed_[b][a] = touch;
+      allowed_[a][b] = allowed_[b][a] = touch || KestanM::Jointed(a, b);
     }
   }
   for (const auto& [a, b] : description_.allowedPairs) {

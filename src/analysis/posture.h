@@ -33,7 +33,8 @@ class PostureModel {
   double Mass(int box) const { return mass_[static_cast<std::size_t>(box)]; }
   // The boxes that touch the floor at home.
   bool IsFoot(int box) const { return foot_[static_cast<std::size_t>(box)]; }
-  // Pairs that never count as colliding: touching at home, or named in the description.
+  // Pairs that never count as colliding: joined by a joint, touching at home, or named in the
+  // description.
   bool Allowed(int a, int b) const;
   // Every other pair, lower index first.
   const std::vector<std::pair<int, int>>& CheckedPairs() const { return checked_; }

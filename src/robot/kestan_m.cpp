@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "robot/kestan_m.h"
 
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 
 namespace marlu {
@@ -97,6 +99,67 @@ constexpr int CountBoxes() {
 }
 static_assert(CountBoxes() == kFigureBoxes, "every box of the figure has a number and a name");
 
+// Each box's chain of joints from the waist, as the channels that turn it, and which boxes ride on
+// the same part or on parts joined by one joint. A joint's boxes are drawn as plain blocks that
+// meet with a small gap or overlap where the real robot has a bracket that clears, so a slight
+// turn of any joint would put them into each other.
+struct Chains {
+  std::array<std::array<int, 8>, kFigureBoxes> path{};
+  std::array<int, kFigureBoxes> length{};
+};
+
+constexpr Chains FigureChains() {
+  Chains c;
+  std::array<int, 8> path{};
+  int length = 0;
+  int box = 0;
+  for (const Step& s : kFigure) {
+    if (s.op == Op::kRoot) {
+      length = 0;
+      if (s.channel != 0) path[length++] = s.channel;
+    } else if (s.op == Op::kJoint) {
+      path[length++] = s.channel;
+    } else if (s.op == Op::kBox) {
+      c.path[box] = path;
+      c.length[box] = length;
+      ++box;
+    }
+  }
+  return c;
+}
+
+constexpr bool IsPrefix(const Chains& c, int a, int b) {
+  if (c.length[a] > c.length[b]) return false;
+  for (int i = 0; i < c.length[a]; ++i) {
+    if (c.path[a][i] != c.path[b][i]) return false;
+  }
+  return true;
+}
+
+// Whether `a` rides on the part that `b` hangs from: the longest chain of any box that starts
+// `b`'s chain and is shorter, joints with no box of their own (the knee's two servos) included.
+constexpr bool IsParentPart(const Chains& c, int a, int b) {
+  if (c.length[a] >= c.length[b] || !IsPrefix(c, a, b)) return false;
+  for (int k = 0; k < kFigureBoxes; ++k) {
+    if (c.length[k] > c.length[a] && c.length[k] < c.length[b] && IsPrefix(c, k, b)) return false;
+  }
+  return true;
+}
+
+constexpr std::array<std::array<bool, kFigureBoxes>, kFigureBoxes> JointedPairs() {
+  const Chains c = FigureChains();
+  std::array<std::array<bool, kFigureBoxes>, kFigureBoxes> j{};
+  for (int a = 0; a < kFigureBoxes; ++a) {
+    for (int b = 0; b < kFigureBoxes; ++b) {
+      const bool samePart = c.length[a] == c.length[b] && IsPrefix(c, a, b);
+      j[a][b] = a != b && (samePart || IsParentPart(c, a, b) || IsParentPart(c, b, a));
+    }
+  }
+  return j;
+}
+
+constexpr auto kJointed = JointedPairs();
+
 // The shortest text that reads back as exactly the same single.
 void AppendAngle(std::string& out, float angle) {
   char buf[32];
@@ -126,6 +189,11 @@ int KestanM::AngleSign(int channel) {
     default:
       return 1;
   }
+}
+
+bool KestanM::Jointed(int a, int b) {
+  if (a < 0 || b < 0 || a >= kFigureBoxes || b >= kFigureBoxes) return false;
+  return kJointed[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
 }
 
 void KestanM::BuildRobot(Sys3D& sys, float x, float y, float z) {

@@ -29,6 +29,11 @@ class KestanM {
   // The sign of a channel's joint angle: the figure's joints turn against the servo on some
   // channels.
   static int AngleSign(int channel);
+
+  // Whether boxes `a` and `b` (0 to 21) ride on the same part of the figure or on two parts joined
+  // by one joint (or by joints with no box between them): neighbours whose blocks meet at the
+  // joint.
+  static bool Jointed(int a, int b);
 };
 
 }  // namespace marlu

@@ -12,6 +12,7 @@
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
 #include "robot/figure.h"
+#include "robot/kestan_m.h"
 
 namespace marlu {
 namespace {
@@ -65,11 +66,48 @@ TEST_F(Posture, HomeStandsOnBothSolesWithoutCollision) {
   EXPECT_TRUE(a.support.empty());
   EXPECT_TRUE(a.collisionsChecked);
   EXPECT_TRUE(a.collisions.empty());
-  // Boxes that meet at home never count: the waist and the torso above it do not meet, so
-  // they are tested; the ankle block stands inside its sole, so they are not.
-  EXPECT_FALSE(model.Allowed(Box("腰"), Box("胴")));
+  // Boxes that meet at home never count: the ankle block stands inside its sole. The waist and
+  // the upper arm hanging beside it do not meet, so they are tested.
+  EXPECT_FALSE(model.Allowed(Box("腰"), Box("左上腕")));
   EXPECT_TRUE(model.Allowed(Box("左足首"), Box("左足")));
   EXPECT_TRUE(model.Allowed(Box("左足"), Box("左足首")));
+}
+
+// Blocks joined by a joint meet where the real robot's brackets clear, so a slight turn puts
+// them into each other; they never count, whether they meet at home or not.
+TEST_F(Posture, BoxesJoinedByAJointNeverCount) {
+  struct Pair {
+    const char* a;
+    const char* b;
+    bool jointed;
+  };
+  for (const Pair& p : std::initializer_list<Pair>{
+           {"腰", "胴", true},          // the upper body's pivot, apart at home
+           {"腰", "左股", true},        // the hip's turn
+           {"左もも", "左すね", true},  // the knee's two servos, no block between them
+           {"胸", "頭", true},          // one part
+           {"胸", "右肩", true},        // the right arm hangs from the chest built again
+           {"左ひじ", "左前腕", true},
+           {"腰", "左もも", false},  // two joints apart
+           {"左股", "左すね", false},
+           {"胴", "左肩", false},
+           {"左足", "右足", false},
+       }) {
+    EXPECT_EQ(KestanM::Jointed(Box(p.a), Box(p.b)), p.jointed) << p.a << "×" << p.b;
+    EXPECT_EQ(KestanM::Jointed(Box(p.b), Box(p.a)), p.jointed) << p.b << "×" << p.a;
+    if (p.jointed) {
+      EXPECT_TRUE(model.Allowed(Box(p.a), Box(p.b))) << p.a << "×" << p.b;
+    }
+  }
+  // The upper body bent back onto the waist, the hip turned onto it, the forearm onto the elbow.
+  for (const ChannelPositions& pose :
+       {With({{21, 0x80 - 12}}), With({{1, 0x80 - 12}, {11, 0x80 + 12}}),
+        With({{10, 0x80 - 12}})}) {
+    for (const BoxCollision& c : At(pose).collisions) {
+      EXPECT_FALSE(KestanM::Jointed(c.a, c.b)) << FigureBoxName(c.a) << "×" << FigureBoxName(c.b);
+    }
+  }
+  EXPECT_TRUE(At(With({{21, 0x80 - 12}})).collisions.empty());
 }
 
 // With all the mass in the head, the centre of mass is the head's centre, 220 units above the

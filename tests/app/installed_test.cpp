@@ -120,6 +120,8 @@ TEST(Installed, InstallAndPackageGiveAProgramThatRunsFromWhereItLands) {
     EXPECT_EQ(Bytes(at("share/sim-marlu/DEF.INI")), Bytes(source + "/data/DEF.INI"));
     EXPECT_EQ(Bytes(at("share/doc/sim-marlu/LICENSE")), Bytes(source + "/LICENSE"));
     EXPECT_TRUE(QFileInfo::exists(at("share/doc/sim-marlu/copyright")));
+    EXPECT_EQ(Bytes(at("share/doc/sim-marlu/examples/robot.toml")),
+              Bytes(source + "/data/robot.toml"));
     const std::string desktop = Bytes(at("share/applications/sim-marlu.desktop"));
     EXPECT_NE(desktop.find("\nExec=sim-marlu\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("\nIcon=sim-marlu\n"), std::string::npos) << desktop;
