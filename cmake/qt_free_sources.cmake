@@ -1,21 +1,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What of the project builds without Qt, for the Windows cross-build (cmake/windows): the core's
-# sources, the Windows-only sources that need no Qt, and the tests that need no Qt.
+# sources, the motions and the posture checks, the Windows-only sources that need no Qt, and the
+# tests that need no Qt.
 #
 # Every test in the core's folders is in; a test there that needs Qt is left out by name below,
 # so a new core test runs on Windows unless someone decides otherwise.
 
-file(GLOB_RECURSE MARLU_CORE_SOURCES CONFIGURE_DEPENDS
-  ${MARLU_ROOT}/src/common/*.cpp ${MARLU_ROOT}/src/render/*.cpp ${MARLU_ROOT}/src/robot/*.cpp
-  ${MARLU_ROOT}/src/link/*.cpp)
-list(FILTER MARLU_CORE_SOURCES EXCLUDE REGEX "_posix\\.cpp$")
+# The same Qt-free sources as the main build's, with the Windows files in place of the POSIX ones.
+include(${CMAKE_CURRENT_LIST_DIR}/core_sources.cmake)
 
 set(MARLU_WINDOWS_ONLY_SOURCES
   ${MARLU_ROOT}/src/app/signal_watch_win.cpp)
 
 file(GLOB MARLU_QT_FREE_TESTS CONFIGURE_DEPENDS
   ${MARLU_ROOT}/tests/common/*_test.cpp ${MARLU_ROOT}/tests/render/*_test.cpp
-  ${MARLU_ROOT}/tests/robot/*_test.cpp ${MARLU_ROOT}/tests/link/*_test.cpp)
+  ${MARLU_ROOT}/tests/robot/*_test.cpp ${MARLU_ROOT}/tests/link/*_test.cpp
+  ${MARLU_ROOT}/tests/motions/*_test.cpp ${MARLU_ROOT}/tests/analysis/*_test.cpp)
 
 # Tests of the core that need Qt: they drive the window or Qt's event loop, or talk over a
 # pseudo-terminal.

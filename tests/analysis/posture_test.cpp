@@ -64,7 +64,7 @@ TEST_F(Posture, HomeStandsOnBothSolesWithoutCollision) {
     EXPECT_TRUE(p.Y == -135 || p.Y == 245) << p.Y;
   }
   EXPECT_TRUE(a.support.empty());
-  EXPECT_TRUE(a.collisionsChecked);
+  EXPECT_EQ(a.collisionsChecked, CollisionsChecked());
   EXPECT_TRUE(a.collisions.empty());
   // Boxes that meet at home never count: the ankle block stands inside its sole. The waist and
   // the upper arm hanging beside it do not meet, so they are tested.
@@ -169,6 +169,7 @@ TEST_F(Posture, LegSwungForwardRestsOnOneSoleAndThatToe) {
 }
 
 TEST_F(Posture, ShoulderSwungInCollidesAndNamesThePair) {
+  if (!CollisionsChecked()) GTEST_SKIP() << "a build without the collision library";
   // Just past home the upper arm starts cutting into the waist.
   FrameAnalysis a = At(With({{7, 0x8A}}));
   ASSERT_FALSE(a.collisions.empty());
@@ -198,6 +199,20 @@ TEST_F(Posture, SquatOntoTheHandsIsASupportFinding) {
   EXPECT_EQ(FindingText(f), "接地：左前腕、右前腕");
 }
 
+// The Windows build goes without the collision library: every report says that collisions went
+// unchecked, so that silence is never read as none found.
+TEST_F(Posture, ABuildThatChecksNoCollisionsSaysSo) {
+  EXPECT_EQ(At(Home()).collisionsChecked, CollisionsChecked());
+  const FileCheck check;
+  EXPECT_EQ(CheckFileText("a.txt", check).find(kCollisionsNotChecked) != std::string::npos,
+            !CollisionsChecked());
+  const std::string json = CheckJson({CheckedFile{"a.txt", check}});
+  EXPECT_NE(
+      json.find(std::string("\"collisions_checked\": ") + (CollisionsChecked() ? "true" : "false")),
+      std::string::npos)
+      << json;
+}
+
 // 70 degrees in 32 ms: far beyond a hobby servo's 430 degrees a second.
 TEST_F(Posture, FastRowExceedsTheSpeed) {
   const MotionAnalysis m = AnalyseMotion(model, Home(), With({{8, 0x80 + 99}}), 32, 60);
@@ -213,6 +228,7 @@ TEST_F(Posture, FastRowExceedsTheSpeed) {
 }
 
 TEST(PostureMotion, RangeLimitsAndTheWorstFrameOfEachKind) {
+  if (!CollisionsChecked()) GTEST_SKIP() << "a build without the collision library";
   RobotDescription d;
   d.limit[9] = AngleLimit{-30, 30};
   const PostureModel model(d, Home());

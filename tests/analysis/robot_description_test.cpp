@@ -3,17 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include "support/folder_files.h"
 
 namespace marlu {
 namespace {
 
 std::string ReadSource(const char* relative) {
-  QFile f(QString::fromUtf8(MARLU_SOURCE_DIR) + "/" + relative);
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative;
-  return f.readAll().toStdString();
+  std::ifstream in(testing::PathFromUtf8(std::string(MARLU_SOURCE_DIR) + "/" + relative),
+                   std::ios::binary);
+  EXPECT_TRUE(in.is_open()) << relative;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The sample documents every key with its default: reading it changes nothing.
@@ -115,23 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RobotDescription, FileMissingReadOrRejected) {
-  QTemporaryDir dir;
-  const std::string path = dir.path().toStdString() + "/robot.toml";
+  const testing::TempFolder dir;
+  ASSERT_TRUE(dir.Valid());
+  const std::string path = dir.Utf8() + "/robot.toml";
   RobotDescription d;
   DescriptionError error;
   EXPECT_EQ(ReadRobotDescription(path, d, error), DescriptionRead::Missing);
-  EXPECT_EQ(RobotDescriptionBeside(dir.path().toStdString() + "/DEF.INI"), path);
+  EXPECT_EQ(testing::PathFromUtf8(RobotDescriptionBeside(dir.Utf8() + "/DEF.INI")),
+            testing::PathFromUtf8(path));
 
-  QFile f(QString::fromStdString(path));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("[balance]\nwarning_margin = 40\n");
-  f.close();
+  dir.Write("robot.toml", "[balance]\nwarning_margin = 40\n");
   EXPECT_EQ(ReadRobotDescription(path, d, error), DescriptionRead::Read);
   EXPECT_EQ(d.warningMargin, 40);
 
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write("[balance]\nwarning_margin = 10\nbogus = 1\n");
-  f.close();
+  dir.Write("robot.toml", "[balance]\nwarning_margin = 10\nbogus = 1\n");
   RobotDescription kept;
   EXPECT_EQ(ReadRobotDescription(path, kept, error), DescriptionRead::Failed);
   EXPECT_EQ(kept.warningMargin, RobotDescription{}.warningMargin) << "defaults kept";
