@@ -105,8 +105,9 @@ void BM_DrawObj(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawObj)->Unit(benchmark::kMicrosecond);
 
-// The same redraw with 姿勢チェック on: the frame's posture checked (balance, support, collisions)
-// and drawn into it, on a pose whose +x arm cuts into the waist.
+// The same redraw with 姿勢チェック on (argument 1): the frame's posture checked (balance, support,
+// collisions) and drawn into it, on a pose whose +x arm cuts into the waist; with argument 0 the
+// same pose without it, so that the difference is the overlay's cost.
 void BM_DrawObjPostureOverlay(benchmark::State& state) {
   QtToolkit toolkit;
   QtSurface surface;
@@ -119,7 +120,7 @@ void BM_DrawObjPostureOverlay(benchmark::State& state) {
   robot.table.CurrentPos[7] = 0xD8;
   PostureOverlay overlay;
   overlay.SetModel(&model);
-  motion.overlay = &overlay;
+  motion.overlay = state.range(0) != 0 ? &overlay : nullptr;
   for (auto _ : state) {
     motion.DrawObj();
     benchmark::DoNotOptimize(surface.Image().constBits());
@@ -127,7 +128,7 @@ void BM_DrawObjPostureOverlay(benchmark::State& state) {
   state.counters["triangles"] = sys.PolyCount;
   state.counters["collisions"] = static_cast<double>(overlay.LastFrame().collisions.size());
 }
-BENCHMARK(BM_DrawObjPostureOverlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawObjPostureOverlay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 struct Painted {
   std::array<QPoint, 3> pt;

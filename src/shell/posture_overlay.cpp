@@ -22,11 +22,9 @@ FigureColor VerdictColor(Verdict verdict) {
   return {255, 0, 0};
 }
 
-// The overlay's strokes, in world units: lines this far apart across this width, in pieces no
-// longer than this. Pieces keep each one's depth close to what it passes, so the robot's own faces
-// cover it only where they stand in front of it.
-constexpr double kStrokeSpacing = 2.5;
-constexpr int kStrokeLines = 3;
+// The overlay's lines, in world units, in pieces no longer than this. Pieces keep each one's depth
+// close to what it passes, so the robot's own faces cover it only where they stand in front of
+// it. One line a stroke: every triangle more lengthens the frame's depth sort for every triangle.
 constexpr double kPieceLength = 120;
 // The outline runs this far outside the support polygon, around the soles rather than under their
 // edges, and this far above the floor.
@@ -60,20 +58,14 @@ void AddLine(Sys3D& sys, Vec a, Vec b) {
   sys.AddTriangle(ToPoint(a), pb, pb);
 }
 
-// A stroke from a to b on the floor whose normal is `n`: parallel lines across its width, in
-// pieces.
-void AddStroke(Sys3D& sys, Vec a, Vec b, Vec n) {
+// A stroke from a to b on the floor, in pieces.
+void AddStroke(Sys3D& sys, Vec a, Vec b) {
   const Vec along = b - a;
   const double length = Length(along);
   if (!(length > 0)) return;
-  const Vec side = Unit(Cross(along, n));
   const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPieceLength)));
-  for (int line = 0; line < kStrokeLines; ++line) {
-    const Vec shift = side * ((line - (kStrokeLines - 1) / 2.0) * kStrokeSpacing);
-    for (int i = 0; i < pieces; ++i) {
-      AddLine(sys, a + along * (double(i) / pieces) + shift,
-              a + along * (double(i + 1) / pieces) + shift);
-    }
+  for (int i = 0; i < pieces; ++i) {
+    AddLine(sys, a + along * (double(i) / pieces), a + along * (double(i + 1) / pieces));
   }
 }
 
@@ -102,11 +94,11 @@ void DrawBalance(Sys3D& sys, const Balance& b) {
       if (out.x * toCentre.x + out.y * toCentre.y + out.z * toCentre.z > 0) out = out * -1;
     }
     const Vec shift = out * kOutset + lift;
-    AddStroke(sys, a - along * kOutset + shift, b + along * kOutset + shift, down);
+    AddStroke(sys, a - along * kOutset + shift, b + along * kOutset + shift);
     // A segment is outlined on both sides.
     if (n == 2) {
       AddStroke(sys, a - along * kOutset - out * kOutset + lift,
-                b + along * kOutset - out * kOutset + lift, down);
+                b + along * kOutset - out * kOutset + lift);
     }
   }
   // The centre of mass's projection: a cross on the floor, and the plumb line from the centre of
@@ -116,8 +108,8 @@ void DrawBalance(Sys3D& sys, const Balance& b) {
   if (Length(u) < 0.5) u = Cross(down, Vec{0, 1, 0});
   u = Unit(u);
   const Vec v = Unit(Cross(down, u));
-  AddStroke(sys, at - u * kMarkRadius, at + u * kMarkRadius, down);
-  AddStroke(sys, at - v * kMarkRadius, at + v * kMarkRadius, down);
+  AddStroke(sys, at - u * kMarkRadius, at + u * kMarkRadius);
+  AddStroke(sys, at - v * kMarkRadius, at + v * kMarkRadius);
   AddLine(sys, FromPoint(b.centreOfMass), at);
 }
 
