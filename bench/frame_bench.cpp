@@ -83,49 +83,47 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
-// The program's own redraw of the neutral figure at the start-up view, with the window's clock
-// and the pump hook as the program sets it when no link is open.
-void BM_DrawObj(benchmark::State& state) {
+// The program's own redraw at the start-up view, with the window's clock and the pump hook as the
+// program sets it when no link is open; the figure stands neutral.
+struct ProgramRedraw {
   QtToolkit toolkit;
   QtSurface surface;
-  Sys3D sys(toolkit, surface);
+  Sys3D sys{toolkit, surface};
   KestanM robot;
-  MotionControl motion(toolkit, sys, robot);
-  RobotCom2 com(std::make_unique<QtSerialDevice>("."));
-  ComLink link(
-      toolkit, com, [&](std::string& l, std::int16_t m) { return motion.Motion(l, m); }, nullptr);
-  sys.SetPump([&link] { link.ComPumpFromDrawing(); });
-  StartUp(sys);
-  for (int n = 1; n <= 24; ++n) robot.table.NeutralPos[n] = robot.table.CurrentPos[n] = 128;
-  for (auto _ : state) {
-    motion.DrawObj();
-    benchmark::DoNotOptimize(surface.Image().constBits());
+  MotionControl motion{toolkit, sys, robot};
+  RobotCom2 com{std::make_unique<QtSerialDevice>(".")};
+  ComLink link{toolkit, com, [this](std::string& l, std::int16_t m) { return motion.Motion(l, m); },
+               nullptr};
+
+  ProgramRedraw() {
+    sys.SetPump([this] { link.ComPumpFromDrawing(); });
+    StartUp(sys);
+    for (int n = 1; n <= 24; ++n) robot.table.NeutralPos[n] = robot.table.CurrentPos[n] = 128;
   }
-  state.counters["triangles"] = sys.PolyCount;
-}
+
+  void Run(benchmark::State& state) {
+    for (auto _ : state) {
+      motion.DrawObj();
+      benchmark::DoNotOptimize(surface.Image().constBits());
+    }
+    state.counters["triangles"] = sys.PolyCount;
+  }
+};
+
+void BM_DrawObj(benchmark::State& state) { ProgramRedraw().Run(state); }
 BENCHMARK(BM_DrawObj)->Unit(benchmark::kMicrosecond);
 
 // The same redraw with 姿勢チェック on (argument 1): the frame's posture checked (balance, support,
 // collisions) and drawn into it, on a pose whose +x arm cuts into the waist; with argument 0 the
 // same pose without it, so that the difference is the overlay's cost.
 void BM_DrawObjPostureOverlay(benchmark::State& state) {
-  QtToolkit toolkit;
-  QtSurface surface;
-  Sys3D sys(toolkit, surface);
-  KestanM robot;
-  MotionControl motion(toolkit, sys, robot);
-  StartUp(sys);
-  for (int n = 1; n <= 24; ++n) robot.table.NeutralPos[n] = robot.table.CurrentPos[n] = 128;
-  const PostureModel model(RobotDescription{}, robot.table.NeutralPos);
-  robot.table.CurrentPos[7] = 0xD8;
+  ProgramRedraw redraw;
+  const PostureModel model(RobotDescription{}, redraw.robot.table.NeutralPos);
+  redraw.robot.table.CurrentPos[7] = 0xD8;
   PostureOverlay overlay;
   overlay.SetModel(&model);
-  motion.overlay = state.range(0) != 0 ? &overlay : nullptr;
-  for (auto _ : state) {
-    motion.DrawObj();
-    benchmark::DoNotOptimize(surface.Image().constBits());
-  }
-  state.counters["triangles"] = sys.PolyCount;
+  redraw.motion.overlay = state.range(0) != 0 ? &overlay : nullptr;
+  redraw.Run(state);
   state.counters["collisions"] = static_cast<double>(overlay.LastFrame().collisions.size());
 }
 BENCHMARK(BM_DrawObjPostureOverlay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

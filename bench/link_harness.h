@@ -129,8 +129,6 @@ inline Figures Summarise(std::vector<double> v) {
   return f;
 }
 
-// The window started on the sample DEF.INI, shown as the program shows it, with a cable whose
-// slave end is COM3 in its folder.
 // The window remembers choices across runs; the tools' windows get a folder of their own for them,
 // so they neither read nor change the user's.
 struct ApartSettings {
@@ -138,6 +136,8 @@ struct ApartSettings {
   ApartSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path()); }
 };
 
+// The window started on the sample DEF.INI, shown as the program shows it, with a cable whose
+// slave end is COM3 in its folder.
 struct LinkedWindow {
   ApartSettings settings;
   testing::StartedWindow w;

@@ -7,14 +7,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/print.h"
+
 namespace marlu {
 namespace {
-
-void Print(std::FILE* stream, const std::string& text) {
-  if (text.empty()) return;
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
-}
 
 // The options QGuiApplication and QApplication take out of the command line, the ones that are
 // followed by a value marked. Either may be written with one dash or two.

@@ -113,17 +113,15 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     if (!ParseEndpoint(o.link, error)) return fail(error);
   }
   // Relative paths are the user's, from where the program was started.
-  if (parser.isSet(defIni)) {
-    o.defIni = QFileInfo(parser.value(defIni)).absoluteFilePath().toStdString();
-  }
-  if (parser.isSet(robot)) {
-    o.robot = QFileInfo(parser.value(robot)).absoluteFilePath().toStdString();
-  }
+  const auto path = [&parser](const QCommandLineOption& option) {
+    return parser.isSet(option) ? QFileInfo(parser.value(option)).absoluteFilePath().toStdString()
+                                : std::string();
+  };
+  o.defIni = path(defIni);
+  o.robot = path(robot);
   o.log = parser.value(log).toStdString();
-  if (parser.isSet(record)) {
-    o.record = QFileInfo(parser.value(record)).absoluteFilePath().toStdString();
-  }
-  if (parser.isSet(edit)) o.edit = QFileInfo(parser.value(edit)).absoluteFilePath().toStdString();
+  o.record = path(record);
+  o.edit = path(edit);
   return result;
 }
 

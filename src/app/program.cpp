@@ -5,17 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/print.h"
 #include "platform/qt_text_files.h"
 
 namespace marlu {
-namespace {
-
-void Print(std::FILE* stream, const std::string& text) {
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
-}
-
-}  // namespace
 
 int RunProgram(QApplication& app) {
   const CommandLine commandLine = ReadCommandLine(QCoreApplication::arguments());

@@ -206,7 +206,8 @@ void ComLink::NotifyOverflow(std::int64_t bytes) {
 
 void ComLink::NotifyOpenFailed(std::string_view name) {
   if (listeners_.empty()) return;
-  const std::string why = com_.ComOpenFailure().empty() ? com_.ComErrText() : com_.ComOpenFailure();
+  std::string why = com_.ComOpenFailure();
+  if (why.empty()) why = com_.ComErrText();
   LinkEvent failed;
   failed.kind = LinkEvent::Kind::OpenFailed;
   failed.ms = toolkit_.NowMs();

@@ -32,61 +32,61 @@ LinkTraffic::LinkTraffic() : waiting_(kCapacity, kKeptBytes) {
   port_.reserve(64);
 }
 
-void LinkTraffic::Record(const LinkEvent& event) {
-  if (event.kind == LinkEvent::Kind::OpenFailed) {
-    // Shown on the monitor's state line rather than as a record: no link was there.
-    openFailure_.assign(event.text);
-    openFailure_ += ": ";
-    openFailure_ += event.reason;
-    ++count_;
-    return;
-  }
+LinkRecord& LinkTraffic::Push(LinkRecord::Kind kind, std::uint32_t clockMs, std::string_view text) {
   LinkRecord& r = waiting_.Push();
+  r.kind = kind;
+  // The clock wraps; the difference does not.
+  r.ms = clockMs - openedAt_;
+  r.text.assign(text.substr(0, kKeptBytes));
+  r.length = text.size();
+  r.fate = LineFate::Query;
+  r.motionMs = 0;
+  r.busy = false;
+  ++count_;
+  return r;
+}
+
+void LinkTraffic::Record(const LinkEvent& event) {
+  LinkRecord::Kind kind = LinkRecord::Kind::Received;
   switch (event.kind) {
+    case LinkEvent::Kind::OpenFailed:
+      // Shown on the monitor's state line rather than as a record: no link was there.
+      openFailure_.assign(event.text);
+      openFailure_ += ": ";
+      openFailure_ += event.reason;
+      ++count_;
+      return;
     case LinkEvent::Kind::Opened:
-      r.kind = LinkRecord::Kind::Opened;
+      kind = LinkRecord::Kind::Opened;
       openedAt_ = event.ms;
       open_ = true;
       port_.assign(event.text);
       openFailure_.clear();
       break;
     case LinkEvent::Kind::Received:
-      r.kind = LinkRecord::Kind::Received;
+      kind = LinkRecord::Kind::Received;
       break;
     case LinkEvent::Kind::Replied:
-      r.kind = LinkRecord::Kind::Sent;
+      kind = LinkRecord::Kind::Sent;
       break;
     case LinkEvent::Kind::Closed:
-      r.kind = LinkRecord::Kind::Closed;
+      kind = LinkRecord::Kind::Closed;
       open_ = false;
       break;
     case LinkEvent::Kind::Overflow:
-      r.kind = LinkRecord::Kind::Overflow;
-      break;
-    case LinkEvent::Kind::OpenFailed:
+      kind = LinkRecord::Kind::Overflow;
       break;
   }
-  // The clock wraps; the difference does not.
-  r.ms = event.ms - openedAt_;
-  r.text.assign(event.text.substr(0, kKeptBytes));
-  r.length = event.kind == LinkEvent::Kind::Overflow ? static_cast<std::size_t>(event.bytes)
-                                                     : event.text.size();
+  LinkRecord& r = Push(kind, event.ms, event.text);
+  if (event.kind == LinkEvent::Kind::Overflow) r.length = static_cast<std::size_t>(event.bytes);
   r.fate = event.fate;
   r.motionMs = event.motionMs;
   r.busy = event.busy;
-  ++count_;
 }
 
 void LinkTraffic::RecordFinding(std::uint32_t clockMs, std::string_view text) {
-  LinkRecord& r = waiting_.Push();
-  r.kind = LinkRecord::Kind::Finding;
-  r.ms = clockMs - openedAt_;
-  r.text.assign(text.substr(0, kKeptBytes));
+  LinkRecord& r = Push(LinkRecord::Kind::Finding, clockMs, text);
   r.length = r.text.size();
-  r.fate = LineFate::Query;
-  r.motionMs = 0;
-  r.busy = false;
-  ++count_;
 }
 
 std::string DirectionText(const LinkRecord& record) {

@@ -87,6 +87,10 @@ class LinkTraffic {
   const std::string& OpenFailure() const { return openFailure_; }
 
  private:
+  // A new record in the ring, counted: its time from the open, `text` as far as it is kept, and
+  // every other field as a status query's.
+  LinkRecord& Push(LinkRecord::Kind kind, std::uint32_t clockMs, std::string_view text);
+
   RecordRing waiting_;
   std::uint64_t count_ = 0;
   std::uint32_t openedAt_ = 0;

@@ -44,7 +44,7 @@ void PoseReview::Accepted(const LinkEvent& event) {
   if (model_ == nullptr) return;
   // Told before Motion takes the line: the robot still stands where the motion starts.
   Waiting w;
-  for (int n = 1; n <= kChannels; ++n) w.start[n] = table_.CurrentPos[n];
+  w.start = table_.CurrentPos;
   std::string_view text = event.text;
   // The link adds the line feed that ended the line; Motion never sees it.
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QThreadPool>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,7 +51,7 @@ class PoseReview : public QObject {
  private:
   // A line as it was accepted: where every channel stood and the padded line.
   struct Waiting {
-    std::array<std::int16_t, kChannels + 1> start{};
+    ChannelPositions start{};
     std::string line;
   };
   void Accepted(const LinkEvent& event);

@@ -4,14 +4,15 @@
 #include <QSettings>
 
 #include "platform/qt_utf8.h"
+#include "shell/file_places.h"
 
 namespace marlu {
 namespace {
 
 // A plain text file rather than the registry, the same on every system.
 QSettings Open() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("sim-marlu"),
-                   QStringLiteral("sim-marlu"));
+  const QString name = QString::fromUtf8(kUserFolderName);
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, name, name);
 }
 
 }  // namespace

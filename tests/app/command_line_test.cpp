@@ -53,32 +53,29 @@ TEST(CommandLine, OptionsAndTheirValues) {
   }
 }
 
-TEST(CommandLine, RecordingFileIsTakenFromWhereTheProgramStarted) {
+// The options that name a file: a relative path is taken from where the program started.
+TEST(CommandLine, FilesAreTakenFromWhereTheProgramStarted) {
   const std::string here = QDir::currentPath().toStdString();
-  EXPECT_EQ(Read({}).options.record, "");
-  EXPECT_EQ(Read({"--record", "rec.txt"}).options.record, here + "/rec.txt");
-  EXPECT_EQ(Read({"--record=/tmp/rec.txt"}).options.record, "/tmp/rec.txt");
-  EXPECT_EQ(Read({"--record"}).exitStatus, kUsageError);
-  EXPECT_EQ(Read({"--record", "a", "--record", "b"}).exitStatus, kUsageError);
-}
-
-TEST(CommandLine, EditedFileIsTakenFromWhereTheProgramStarted) {
-  const std::string here = QDir::currentPath().toStdString();
-  EXPECT_EQ(Read({}).options.edit, "");
-  EXPECT_EQ(Read({"--edit", "bow.txt"}).options.edit, here + "/bow.txt");
-  EXPECT_EQ(Read({"--edit=/tmp/bow.txt"}).options.edit, "/tmp/bow.txt");
-  EXPECT_EQ(Read({"--edit"}).exitStatus, kUsageError);
-  EXPECT_EQ(Read({"--edit", "a", "--edit", "b"}).exitStatus, kUsageError);
-}
-
-TEST(CommandLine, RobotDescriptionIsTakenFromWhereTheProgramStarted) {
-  const std::string here = QDir::currentPath().toStdString();
-  EXPECT_EQ(Read({}).options.robot, "");
-  EXPECT_EQ(Read({"--robot", "tall.toml"}).options.robot, here + "/tall.toml");
-  EXPECT_EQ(Read({"--robot=/tmp/tall.toml"}).options.robot, "/tmp/tall.toml");
-  EXPECT_EQ(Read({"--robot"}).exitStatus, kUsageError);
-  EXPECT_EQ(Read({"--robot="}).exitStatus, kUsageError);
-  EXPECT_EQ(Read({"--robot", "a", "--robot", "b"}).exitStatus, kUsageError);
+  struct Case {
+    QString option;
+    std::string Options::*field;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"--record", &Options::record, "rec.txt"},
+      {"--edit", &Options::edit, "bow.txt"},
+      {"--robot", &Options::robot, "tall.toml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option.toStdString());
+    const QString file = QString::fromUtf8(c.file);
+    EXPECT_EQ(Read({}).options.*c.field, "");
+    EXPECT_EQ(Read({c.option, file}).options.*c.field, here + "/" + c.file);
+    EXPECT_EQ(Read({c.option + "=/tmp/" + file}).options.*c.field, std::string("/tmp/") + c.file);
+    EXPECT_EQ(Read({c.option}).exitStatus, kUsageError);
+    EXPECT_EQ(Read({c.option + "="}).exitStatus, kUsageError);
+    EXPECT_EQ(Read({c.option, "a", c.option, "b"}).exitStatus, kUsageError);
+  }
 }
 
 TEST(CommandLine, UsageErrorsSayWhatIsWrongAndShowTheUsage) {

@@ -13,19 +13,15 @@
 
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
+#include "support/shown_window.h"
 
 namespace marlu {
 namespace {
 
-class FramePresentTest : public ::testing::Test {
+class FramePresentTest : public testing::ShownWindowTest {
  protected:
-  testing::StartedWindow w;
-  Form1& f = *w.form;
-
   void SetUp() override {
-    ASSERT_TRUE(w.loaded);
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ShownWindowTest::SetUp();
     QCoreApplication::processEvents();
   }
 

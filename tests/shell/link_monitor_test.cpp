@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -21,15 +20,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "common/numtext.h"
 #include "common/visible_bytes.h"
-#include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/shown_window.h"
 
 namespace marlu {
 namespace {
@@ -45,20 +43,17 @@ QString ChannelCell(LinkMonitor& m, int row, int column) {
   return m.Channels().data(m.Channels().index(row, column), Qt::DisplayRole).toString();
 }
 
-class LinkMonitorTest : public ::testing::Test {
+class LinkMonitorTest : public testing::ShownWindowTest {
  protected:
-  explicit LinkMonitorTest(const std::string& ini = testing::SampleDefIni()) : w(ini) {}
+  explicit LinkMonitorTest(const std::string& ini = testing::SampleDefIni())
+      : ShownWindowTest(ini) {}
 
-  testing::StartedWindow w;
-  Form1& f = *w.form;
   testing::PtyPair pty;
 
   void SetUp() override {
-    ASSERT_TRUE(w.loaded);
     ASSERT_TRUE(pty.Ok());
     ASSERT_TRUE(pty.LinkAs(w.folder.Path(), 3));
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ShownWindowTest::SetUp();
   }
 
   LinkMonitor& OpenMonitor() {
@@ -82,30 +77,8 @@ class LinkMonitorTest : public ::testing::Test {
     return reply;
   }
 
-  // Opens COM3 as the user does, runs `peer` on its own thread as the controlling program while
-  // the window's thread serves the link, then ends the link.
-  void WithLink(const std::function<void()>& peer) {
-    QEventLoop loop;
-    std::thread t([&] {
-      testing::OnGui(&f, [&] {
-        f.Com->setCurrentIndex(2);
-        emit f.Com->activated(2);  // "COM3"; the link starts from the event loop
-      });
-      bool open = false;
-      for (int i = 0; i < 2000 && !open; ++i) {
-        open = testing::OnGui(&f, [&] { return f.Port().IsComOpen(); });
-        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      if (open) peer();
-      testing::OnGui(&f, [&] {
-        if (!f.ComBtn->isHidden()) f.ComBtn->click();
-      });
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    t.join();
-    QCoreApplication::processEvents();
-  }
+  // The controlling program `peer` on COM3 while the window's thread serves the link.
+  void WithLink(const std::function<void()>& peer) { testing::ServeLink(f, peer); }
 };
 
 TEST_F(LinkMonitorTest, RecordsInOrderWithWhatBecameOfEachLine) {

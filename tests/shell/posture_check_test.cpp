@@ -5,24 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QComboBox>
-#include <QEventLoop>
 #include <QImage>
 #include <QMenu>
-#include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "shell/form1.h"
 #include "shell/link_monitor.h"
 #include "shell/user_settings.h"
-#include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/shown_window.h"
 
 namespace marlu {
 namespace {
@@ -50,16 +44,8 @@ int RedPixels(const QImage& image) {
   return n;
 }
 
-class PostureCheckTest : public ::testing::Test {
+class PostureCheckTest : public testing::ShownWindowTest {
  protected:
-  testing::StartedWindow w;
-  Form1& f = *w.form;
-
-  void SetUp() override {
-    ASSERT_TRUE(w.loaded);
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  }
   // Every window of the suite starts with the overlay off, as a user's first run does.
   void TearDown() override { WriteUserSetting(kPostureCheckKey, false); }
 
@@ -166,32 +152,14 @@ TEST_F(PostureCheckTest, MonitorShowsTheFindingsOfAPoseLine) {
   const std::string pose = ArmIntoWaist("08") + "\r\n";
   std::string reply;
   std::string last;
-  QEventLoop loop;
-  std::thread peer([&] {
-    testing::OnGui(&f, [&] {
-      f.Com->setCurrentIndex(2);
-      emit f.Com->activated(2);  // "COM3"
-    });
-    bool open = false;
-    for (int i = 0; i < 2000 && !open; ++i) {
-      open = testing::OnGui(&f, [&] { return f.Port().IsComOpen(); });
-      if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing::ServeLink(f, [&] {
+    if (!pty.Write(pose)) return;
+    reply = pty.Read(kReply, 5000);
+    for (int i = 0; i < 200 && !testing::IsStanding(last); ++i) {
+      if (!pty.Write("\n")) break;
+      last = pty.Read(kReply, 5000);
     }
-    if (open && pty.Write(pose)) {
-      reply = pty.Read(kReply, 5000);
-      for (int i = 0; i < 200 && !testing::IsStanding(last); ++i) {
-        if (!pty.Write("\n")) break;
-        last = pty.Read(kReply, 5000);
-      }
-    }
-    testing::OnGui(&f, [&] {
-      if (!f.ComBtn->isHidden()) f.ComBtn->click();
-    });
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  loop.exec();
-  peer.join();
-  QCoreApplication::processEvents();
   ASSERT_TRUE(testing::IsMoving(reply)) << reply;
   ASSERT_TRUE(testing::IsStanding(last)) << last;
   // The checks run on a thread of their own; their findings come through the event loop.
