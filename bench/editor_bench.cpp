@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "common/numtext.h"
@@ -63,7 +64,8 @@ struct Editor {
                           [] {},
                           [] { return false; }};
     editor = new MotionEditor(std::move(host));
-    editor->SetChecker(PostureRowChecker(table, RobotDescription{}));
+    editor->SetChecker(PostureRowChecker(
+        std::make_shared<const PostureModel>(RobotDescription{}, table.NeutralPos)));
     editor->show();
   }
   ~Editor() { delete editor; }

@@ -8,22 +8,21 @@
 #include "common/numtext.h"
 #include "common/text_lines.h"
 #include "link/motion_recorder.h"
+#include "motions/player_walk.h"
 
 namespace marlu {
 namespace {
 
 // The playback reads the pose at character positions; other characters stand in as "?" there.
 constexpr char kNotAscii = '?';
-// A pose text shorter than this makes a line of 3 characters, which Motion only answers.
-constexpr std::size_t kShortestMovingPose = 6;
 
 EditRow RowFromPose(std::string_view pose, const ChannelTable& table) {
   EditRow row;
-  const std::string one = OneBytePerChar(pose, kNotAscii);
-  if (one.size() < kShortestMovingPose) {
+  if (!PoseMoves(pose)) {
     row.inert = std::string(pose);
     return row;
   }
+  const std::string one = OneBytePerChar(pose, kNotAscii);
   row.time = ReadHexField(one, 1);
   const int k = std::min(static_cast<int>(one.size() / 3) - 1, kChannels);
   for (int n = 1; n <= kChannels; ++n) {

@@ -86,10 +86,6 @@ class MotionDocument {
   RowLink StepLink(int r, int step) const;
   RowLink StopLink(int stop) const;
 
-  // A new row with a fresh id.
-  EditRow NewRow() { return WithId(EditRow{}); }
-  EditRow WithId(EditRow row);
-
   // Replaces every row (undo and redo of structural edits); ids are kept as they are.
   void SetRows(std::vector<EditRow> rows);
   // Replaces row r's values; its id stays.
@@ -103,9 +99,9 @@ class MotionDocument {
   // Rows first..first+count-1 moved by `delta` places (negative: up).
   bool Move(int first, int count, int delta, std::string* why = nullptr);
 
-  const std::string& Tail() const { return tail_; }
-
  private:
+  // `row` with a fresh id.
+  EditRow WithId(EditRow row);
   void Reindex();
   // False when a stop target would name row 0, which a file cannot say (0 is "none").
   bool Writable(std::string* why) const;

@@ -4,37 +4,31 @@
 #include <algorithm>
 
 #include "common/numtext.h"
-#include "common/text_lines.h"
-#include "link/motion_player.h"
+#include "motions/player_walk.h"
 #include "robot/motion_control.h"
 
 namespace marlu {
 
 std::vector<PathStep> PlaybackPath(const MotionTable& table, int first, int repeats, int maxSteps) {
   std::vector<PathStep> path;
-  // The player's own rule for the next row, with the motions' times added up.
+  // The player's own way through the rows, with the motions' times added up.
   bool stopFlag = false;
-  int row = first;
-  repeats = std::max(repeats, 1);
   std::int64_t t = 0;
-  while (row >= 0 && row < kMotionRows && static_cast<int>(path.size()) < maxSteps) {
-    const MotionRow& current = table[static_cast<std::size_t>(row)];
-    if (current.pose.empty()) break;
-    // A pose too short for a line only gets an answer: no motion, no time.
-    const std::string pose = OneBytePerChar(current.pose, '?');
-    const std::int32_t ms = pose.size() < 6 ? 0 : MotionTimeMsOf(pose);
+  WalkPlayerPath(table, first, repeats, stopFlag, [&](int row) {
+    if (static_cast<int>(path.size()) >= maxSteps) return false;
+    const std::int32_t ms = PlayedMotionMs(table[static_cast<std::size_t>(row)].pose);
     path.push_back({row, t, t + ms});
     t += ms;
-    row = NextRow(table, row, repeats, stopFlag);
-  }
+    return true;
+  });
   return path;
 }
 
 std::vector<RowMotion> RowMotions(const MotionTable& table, int rows, const ChannelTable& channels,
-                                  const std::array<std::int16_t, kChannels + 1>& home) {
+                                  const ChannelTable::Column& home) {
   std::vector<RowMotion> motions;
   motions.reserve(static_cast<std::size_t>(std::max(rows, 0)));
-  std::array<std::int16_t, kChannels + 1> at = home;
+  ChannelTable::Column at = home;
   for (int r = 0; r < rows && r < kMotionRows; ++r) {
     RowMotion m;
     m.from = at;

@@ -3,7 +3,6 @@
 // The way the motion-file player goes through a table, worked out without moving anything: which
 // rows play, in which order, and when, for the editor's plot and its checks.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,13 +27,13 @@ std::vector<PathStep> PlaybackPath(const MotionTable& table, int first, int repe
 // servo positions (`home` for row 0) to the row's own, in the row's motion time. Positions are
 // servo positions at indices 1 to 24, as the channel table holds them.
 struct RowMotion {
-  std::array<std::int16_t, kChannels + 1> from{};
-  std::array<std::int16_t, kChannels + 1> to{};
+  ChannelTable::Column from{};
+  ChannelTable::Column to{};
   std::int32_t timeMs = 0;
   bool moves = true;  // false for a row too short to be a pose line
   bool operator==(const RowMotion&) const = default;
 };
 std::vector<RowMotion> RowMotions(const MotionTable& table, int rows, const ChannelTable& channels,
-                                  const std::array<std::int16_t, kChannels + 1>& home);
+                                  const ChannelTable::Column& home);
 
 }  // namespace marlu

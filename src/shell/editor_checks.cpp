@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/editor_checks.h"
 
-#include <memory>
+#include <utility>
 
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
 
 namespace marlu {
 
-RowChecker PostureRowChecker(const ChannelTable& table, const RobotDescription& description) {
-  auto model = std::make_shared<const PostureModel>(description, table.NeutralPos);
-  return [model](const RowMotion& m) {
+RowChecker PostureRowChecker(std::shared_ptr<const PostureModel> model) {
+  return [model = std::move(model)](const RowMotion& m) {
     std::vector<std::string> texts;
     const MotionAnalysis analysis =
         AnalyseMotion(*model, m.from, m.to, m.timeMs, kEditorCheckFrameHz);

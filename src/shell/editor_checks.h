@@ -2,8 +2,9 @@
 #pragma once
 // The posture checks behind the motion editor's 確認 column.
 
-#include "analysis/robot_description.h"
-#include "robot/channel_table.h"
+#include <memory>
+
+#include "analysis/posture.h"
 #include "shell/motion_editor.h"
 
 namespace marlu {
@@ -11,8 +12,8 @@ namespace marlu {
 // The frame rate at which a row's motion is followed, as --check follows a file.
 inline constexpr double kEditorCheckFrameHz = 60;
 
-// The findings, in words, of the motion that reaches a row, every frame analysed, on the figure
-// whose home is `table`'s neutral pose.
-RowChecker PostureRowChecker(const ChannelTable& table, const RobotDescription& description);
+// The findings, in words, of the motion that reaches a row, every frame analysed, on `model`'s
+// figure (the window's, whose home is the channel table's neutral pose).
+RowChecker PostureRowChecker(std::shared_ptr<const PostureModel> model);
 
 }  // namespace marlu

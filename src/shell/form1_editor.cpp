@@ -4,8 +4,6 @@
 #include <QAction>
 #include <QMenu>
 
-#include "analysis/robot_description.h"
-#include "robot/def_ini.h"
 #include "shell/editor_checks.h"
 #include "shell/form1.h"
 #include "shell/motion_editor.h"
@@ -35,21 +33,8 @@ void Form1::Editor_Open(const std::string& path) {
     };
     editor_ = new MotionEditor(std::move(host), this);
     editor_->move(frameGeometry().topLeft() + QPoint(40, 40));
-    // The robot description given on the command line, else the one beside the DEF.INI that
-    // start-up read, as --check finds it; a missing or bad one leaves the defaults.
-    std::string defIni = defIniPath_;
-    for (auto place = places_.defIniPlaces.begin();
-         defIni.empty() && place != places_.defIniPlaces.end(); ++place) {
-      if (files_.Exists(*place)) defIni = *place;
-    }
-    if (defIni.empty()) defIni = files_.InProgramFolder(kDefIniName);
-    RobotDescription description;
-    DescriptionError error;
-    const std::string robot = robotPath_.empty() ? RobotDescriptionBeside(defIni) : robotPath_;
-    if (ReadRobotDescription(robot, description, error) == DescriptionRead::Failed) {
-      description = RobotDescription{};
-    }
-    editor_->SetChecker(PostureRowChecker(robot_.table, description));
+    // The checks on the figure that start-up made of the robot description, as the overlay's.
+    if (postureModel_) editor_->SetChecker(PostureRowChecker(postureModel_));
   }
   if (!path.empty() && editor_->MayDiscard()) editor_->OpenPath(path);
   editor_->show();

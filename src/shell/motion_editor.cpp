@@ -275,28 +275,25 @@ void MotionEditor::dropEvent(QDropEvent* event) {
 }
 
 bool MotionEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Table || event->type() != QEvent::KeyPress) {
+    return QMainWindow::eventFilter(watched, event);
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
   // The table would copy the current cell's shown text itself; a rectangle of values it is.
-  if (watched == Table && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Copy)) {
-      Copy_Click();
-      return true;
-    }
-    if (key->matches(QKeySequence::Paste)) {
-      Paste_Click();
-      return true;
-    }
+  if (key->matches(QKeySequence::Copy)) {
+    Copy_Click();
+    return true;
+  }
+  if (key->matches(QKeySequence::Paste)) {
+    Paste_Click();
+    return true;
   }
   // Enter that confirms a cell's value comes here too, once the cell's editor has passed it on;
   // only Enter on the table itself tries the row.
-  if (watched == Table && event->type() == QEvent::KeyPress &&
-      Table->indexWidget(Table->currentIndex()) == nullptr) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        key->modifiers() == Qt::NoModifier) {
-      PlayRow(Table->currentIndex().row());
-      return true;
-    }
+  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+      key->modifiers() == Qt::NoModifier && Table->indexWidget(Table->currentIndex()) == nullptr) {
+    PlayRow(Table->currentIndex().row());
+    return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -457,9 +454,8 @@ void MotionEditor::RunChecks(int budget) {
   checksDue_ = false;
   if (!checker_) return;
   const MotionDocument& doc = model_.Doc();
-  std::array<std::int16_t, kChannels + 1> home{};
-  for (int n = 1; n <= kChannels; ++n) home[n] = host_.table.NeutralPos[n];
-  const std::vector<RowMotion> motions = RowMotions(doc.Table(), doc.RowCount(), host_.table, home);
+  const std::vector<RowMotion> motions =
+      RowMotions(doc.Table(), doc.RowCount(), host_.table, host_.table.NeutralPos);
   checks_.resize(motions.size());
   checkedMotions_.resize(motions.size());
   bool more = false;

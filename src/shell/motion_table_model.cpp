@@ -327,10 +327,10 @@ void MotionTableModel::PushRows(std::vector<std::pair<int, EditRow>> after, cons
   undo_.push(new RowsCommand(*this, std::move(before), std::move(after), label));
 }
 
-bool MotionTableModel::PushSnapshot(const std::vector<EditRow>& after, const QString& label,
-                                    int first, int count) {
-  undo_.push(new SnapshotCommand(*this, doc_.Rows(), after, label, first, count, first, count));
-  return true;
+void MotionTableModel::PushSnapshot(const std::vector<EditRow>& after, const QString& label,
+                                    int first, int count, int undoFirst, int undoCount) {
+  undo_.push(
+      new SnapshotCommand(*this, doc_.Rows(), after, label, first, count, undoFirst, undoCount));
 }
 
 bool MotionTableModel::InsertRows(int at, std::vector<EditRow> rows, const QString& label) {
@@ -341,7 +341,8 @@ bool MotionTableModel::InsertRows(int at, std::vector<EditRow> rows, const QStri
     if (!why.empty()) emit refused(Q(why));
     return false;
   }
-  return PushSnapshot(next.Rows(), label, at, count);
+  PushSnapshot(next.Rows(), label, at, count, at, count);
+  return true;
 }
 
 bool MotionTableModel::RemoveRowsAt(int first, int count) {
@@ -352,9 +353,7 @@ bool MotionTableModel::RemoveRowsAt(int first, int count) {
     if (!why.empty()) emit refused(Q(why));
     return false;
   }
-  const std::vector<EditRow> before = doc_.Rows();
-  undo_.push(new SnapshotCommand(*this, before, next.Rows(), Q("行の削除"),
-                                 std::min(first, next.RowCount() - 1), 1, first, count));
+  PushSnapshot(next.Rows(), Q("行の削除"), std::min(first, next.RowCount() - 1), 1, first, count);
   if (!broken.empty()) {
     QStringList parts;
     for (const BrokenLink& b : broken) {
@@ -374,8 +373,7 @@ bool MotionTableModel::MoveRowsBy(int first, int count, int delta) {
     if (!why.empty()) emit refused(Q(why));
     return false;
   }
-  undo_.push(new SnapshotCommand(*this, doc_.Rows(), next.Rows(), Q("行の移動"), first + delta,
-                                 count, first, count));
+  PushSnapshot(next.Rows(), Q("行の移動"), first + delta, count, first, count);
   return true;
 }
 

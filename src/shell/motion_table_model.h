@@ -78,7 +78,6 @@ class MotionTableModel : public QAbstractTableModel {
 
   // The 確認 column.
   void SetChecks(std::vector<Check> checks);
-  const std::vector<Check>& Checks() const { return checks_; }
 
  signals:
   // A value or an edit was refused; the reason, for the status bar.
@@ -95,7 +94,10 @@ class MotionTableModel : public QAbstractTableModel {
   bool Parse(int row, int column, const QString& text, EditRow& out, QString& why) const;
   QString CellText(int row, int column, bool forEditing) const;
   void PushRows(std::vector<std::pair<int, EditRow>> after, const QString& label);
-  bool PushSnapshot(const std::vector<EditRow>& before, const QString& label, int first, int count);
+  // A change to the rows `after`, selecting first..first+count-1, or on undo
+  // undoFirst..undoFirst+undoCount-1.
+  void PushSnapshot(const std::vector<EditRow>& after, const QString& label, int first, int count,
+                    int undoFirst, int undoCount);
 
   const ChannelTable& table_;
   Names names_;
