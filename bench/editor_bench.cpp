@@ -62,7 +62,8 @@ struct Editor {
                           [](std::string&) {},
                           [](const MotionTable&, int) {},
                           [] {},
-                          [] { return false; }};
+                          [] { return false; },
+                          files.ProgramFolder()};
     editor = new MotionEditor(std::move(host));
     editor->SetChecker(PostureRowChecker(
         std::make_shared<const PostureModel>(RobotDescription{}, table.NeutralPos)));
