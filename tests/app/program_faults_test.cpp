@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/deadline.h"
 #include "support/folder_faults.h"
 #include "support/link_peers.h"
 
@@ -88,9 +89,8 @@ TEST(ProgramFaults, TerminalPeerStartsCleanAfterAnotherLeftUnreadReplies) {
     ASSERT_TRUE(leaving.Ok());
     ASSERT_TRUE(leaving.Write("@01\n"));
     // Gone once its reply has been written, without reading it.
-    for (int i = 0;
-         i < kReplyWaitMs / 10 && p.folder.Read("run.log").find(" out ") == std::string::npos;
-         ++i) {
+    const Deadline written(kReplyWaitMs);
+    while (p.folder.Read("run.log").find(" out ") == std::string::npos && !written.Passed()) {
       Pause(10);
     }
     ASSERT_NE(p.folder.Read("run.log").find(" out "), std::string::npos);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "support/deadline.h"
+
 namespace marlu::testing {
 
 // Runs `f` on the window's thread at its next round of event processing and returns the result.
@@ -34,12 +36,11 @@ auto OnGui(QObject* context, F f) {
         }
       },
       Qt::QueuedConnection);
-  constexpr auto kLimit = std::chrono::seconds(60);
-  const auto deadline = std::chrono::steady_clock::now() + kLimit;
+  constexpr int kLimitS = 60;
+  const Deadline deadline(kLimitS * 1000);
   while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      std::fprintf(stderr, "OnGui: the window's thread ran no events for %lld s\n",
-                   static_cast<long long>(kLimit.count()));
+    if (deadline.Passed()) {
+      std::fprintf(stderr, "OnGui: the window's thread ran no events for %d s\n", kLimitS);
       std::abort();
     }
     QMetaObject::invokeMethod(

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/deadline.h"
 #include "support/tcp_peer.h"
 
 namespace marlu::testing {
@@ -65,8 +66,8 @@ ProgramProcess::~ProgramProcess() {
 }
 
 std::string ProgramProcess::FirstLine() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (out_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  const Deadline deadline(kWaitMs);
+  while (out_.find('\n') == std::string::npos && !deadline.Passed()) {
     if (process_.bytesAvailable() == 0 && !process_.waitForReadyRead(1000)) {
       if (process_.state() == QProcess::NotRunning) break;
       continue;
@@ -83,8 +84,8 @@ std::string ProgramProcess::LinkAddress() {
 
 bool ProgramProcess::WaitSignalsWatched() {
   // SigCgt: the signals the process catches, as a hexadecimal mask; SIGTERM is bit 15 from 1.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (std::chrono::steady_clock::now() < deadline) {
+  const Deadline deadline(kWaitMs);
+  while (!deadline.Passed()) {
     std::istringstream mask(StatusField(Pid(), "SigCgt:"));
     unsigned long long caught = 0;
     if (mask >> std::hex >> caught && (caught & (1ULL << (SIGTERM - 1))) != 0) return true;
@@ -116,9 +117,9 @@ std::string ProgramProcess::Err() {
 }
 
 bool ProgramProcess::WaitForError(const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  const Deadline deadline(kWaitMs);
   while (Err().find(text) == std::string::npos) {
-    if (process_.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > deadline) {
+    if (process_.state() == QProcess::NotRunning || deadline.Passed()) {
       return false;
     }
     process_.setReadChannel(QProcess::StandardError);

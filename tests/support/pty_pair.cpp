@@ -15,15 +15,10 @@
 #include <fstream>
 #include <thread>
 
+#include "support/deadline.h"
+
 namespace marlu::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int MsLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 bool MakeRaw(int fd) {
   termios t{};
@@ -36,7 +31,7 @@ bool MakeRaw(int fd) {
 
 bool WriteAll(int fd, std::string_view bytes) {
   if (fd < 0) return false;
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  const Deadline deadline(5000);
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -45,8 +40,8 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
     pollfd p{fd, POLLOUT, 0};
-    if (MsLeft(deadline) == 0) return false;
-    poll(&p, 1, MsLeft(deadline));
+    if (deadline.MsLeft() == 0) return false;
+    poll(&p, 1, deadline.MsLeft());
   }
   return true;
 }
@@ -54,11 +49,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 std::string ReadSome(int fd, std::size_t count, int waitMs) {
   std::string got;
   if (fd < 0) return got;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  const Deadline deadline(waitMs);
   char buf[4096];
   while (got.size() < count) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
+    if (poll(&p, 1, deadline.MsLeft()) <= 0) break;
     ssize_t n = read(fd, buf, std::min(sizeof buf, count - got.size()));
     if (n > 0) {
       got.append(buf, static_cast<std::size_t>(n));
@@ -71,16 +66,16 @@ std::string ReadSome(int fd, std::size_t count, int waitMs) {
 
 // However long the other end keeps talking, draining ends after this; the caller's checks of what
 // came then fail.
-constexpr auto kDrainLimit = std::chrono::seconds(60);
+constexpr int kDrainLimitMs = 60000;
 
 std::string DrainQuiet(int fd, int quietMs) {
   std::string got;
   if (fd < 0) return got;
-  const auto deadline = Clock::now() + kDrainLimit;
+  const Deadline deadline(kDrainLimitMs);
   char buf[4096];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, std::min(quietMs, MsLeft(deadline))) <= 0) break;
+    if (poll(&p, 1, deadline.Cap(quietMs)) <= 0) break;
     ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
       got.append(buf, static_cast<std::size_t>(n));
@@ -143,10 +138,10 @@ int PtyPair::SlaveQueued() const {
 }
 
 bool PtyPair::WaitSlaveQueued(int count, int waitMs) const {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  const Deadline deadline(waitMs);
   for (;;) {
     if (SlaveQueued() == count) return true;
-    if (MsLeft(deadline) == 0) return false;
+    if (deadline.MsLeft() == 0) return false;
     // The kernel hands bytes from the master to the slave's queue in its own time.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
