@@ -11,14 +11,13 @@ namespace marlu {
 
 class SocketHold {
  public:
-  // Holds the connection behind `descriptor` (a socket descriptor as Qt gives it); not Ok() when
-  // the system refused or `descriptor` is not valid.
+  // Holds the connection behind `descriptor` (a socket descriptor as Qt gives it); holds nothing
+  // when the system refused or `descriptor` is not valid, and then Send fails.
   explicit SocketHold(std::intptr_t descriptor);
   ~SocketHold();
   SocketHold(const SocketHold&) = delete;
   SocketHold& operator=(const SocketHold&) = delete;
 
-  bool Ok() const { return held_ >= 0; }
   // Sends what the system takes at once; false when it does not take all of it.
   bool Send(std::string_view bytes);
 

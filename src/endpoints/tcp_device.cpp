@@ -14,6 +14,11 @@ namespace {
 // drops what the other end does not take.
 constexpr qint64 kMaxUnsentBytes = 64 * 1024;
 
+// Whether `socket` may still give bytes: connected, or gone with bytes not read yet.
+bool MaySend(const QTcpSocket& socket) {
+  return socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0;
+}
+
 }  // namespace
 
 TcpDevice::TcpDevice() {
@@ -95,9 +100,7 @@ bool TcpDevice::Read(char* buffer, std::int64_t count) {
   if (!peer_ || count < 0) return false;
   const bool ok = peer_->read(buffer, count) == count;
   // Everything the peer sent before it left has been read: the next one may come in.
-  if (peer_->state() != QAbstractSocket::ConnectedState && peer_->bytesAvailable() == 0) {
-    PostSettle();
-  }
+  if (!PeerHasMore()) PostSettle();
   return ok;
 }
 
@@ -158,7 +161,7 @@ void TcpDevice::Settle() {
       socket->abort();
       continue;
     }
-    if (socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0) {
+    if (!MaySend(*socket)) {
       // Gone while it waited, having sent nothing: its end was signalled before anyone listened,
       // so as the peer it would never be let go.
       socket->abort();
@@ -196,9 +199,6 @@ void TcpDevice::DropPeer() {
   hold_.reset();
 }
 
-bool TcpDevice::PeerHasMore() const {
-  return peer_ &&
-         (peer_->state() == QAbstractSocket::ConnectedState || peer_->bytesAvailable() > 0);
-}
+bool TcpDevice::PeerHasMore() const { return peer_ && MaySend(*peer_); }
 
 }  // namespace marlu
