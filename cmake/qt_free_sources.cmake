@@ -10,12 +10,12 @@
 include(${CMAKE_CURRENT_LIST_DIR}/core_sources.cmake)
 
 set(MARLU_WINDOWS_ONLY_SOURCES
-  ${MARLU_ROOT}/src/app/signal_watch_win.cpp)
+  ${MARLU_SOURCE_ROOT}/src/app/signal_watch_win.cpp)
 
 file(GLOB MARLU_QT_FREE_TESTS CONFIGURE_DEPENDS
-  ${MARLU_ROOT}/tests/common/*_test.cpp ${MARLU_ROOT}/tests/render/*_test.cpp
-  ${MARLU_ROOT}/tests/robot/*_test.cpp ${MARLU_ROOT}/tests/link/*_test.cpp
-  ${MARLU_ROOT}/tests/motions/*_test.cpp ${MARLU_ROOT}/tests/analysis/*_test.cpp)
+  ${MARLU_SOURCE_ROOT}/tests/common/*_test.cpp ${MARLU_SOURCE_ROOT}/tests/render/*_test.cpp
+  ${MARLU_SOURCE_ROOT}/tests/robot/*_test.cpp ${MARLU_SOURCE_ROOT}/tests/link/*_test.cpp
+  ${MARLU_SOURCE_ROOT}/tests/motions/*_test.cpp ${MARLU_SOURCE_ROOT}/tests/analysis/*_test.cpp)
 
 # Tests of the core that need Qt: they drive the window or Qt's event loop, or talk over a
 # pseudo-terminal.
@@ -26,5 +26,5 @@ set(MARLU_TESTS_NEEDING_QT
   link/pose_save_faults_test.cpp  # folder faults made with Qt's process and file calls
 )
 foreach(test ${MARLU_TESTS_NEEDING_QT})
-  list(REMOVE_ITEM MARLU_QT_FREE_TESTS ${MARLU_ROOT}/tests/${test})
+  list(REMOVE_ITEM MARLU_QT_FREE_TESTS ${MARLU_SOURCE_ROOT}/tests/${test})
 endforeach()
