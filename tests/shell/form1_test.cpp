@@ -16,6 +16,7 @@
 #include "common/numtext.h"
 #include "render/view_controls.h"
 #include "support/program_folder.h"
+#include "support/shown_window.h"
 
 namespace marlu {
 namespace {
@@ -101,17 +102,7 @@ TEST(Form1Startup, NoNamesSelectsNothing) {
   EXPECT_EQ(f.Robot().table.CurrentPos[0], 99) << "with nothing selected no channel is written";
 }
 
-class Form1Test : public ::testing::Test {
- protected:
-  StartedWindow w;
-  Form1& f = *w.form;
-
-  void SetUp() override {
-    ASSERT_TRUE(w.loaded);
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  }
-};
+using Form1Test = testing::ShownWindowTest;
 
 TEST_F(Form1Test, WindowPicture) {
   QCoreApplication::processEvents();

@@ -18,6 +18,7 @@
 #include "support/fake_toolkit.h"
 #include "support/folder_faults.h"
 #include "support/program_folder.h"
+#include "support/shown_window.h"
 
 namespace marlu {
 namespace {
@@ -33,12 +34,9 @@ QFileDialog* OpenDialog() {
   return nullptr;
 }
 
-TEST(SavePictureEntry, SavesTheDrawingAreaThroughTheDialog) {
-  testing::StartedWindow w;
-  ASSERT_TRUE(w.loaded);
-  Form1& f = *w.form;
-  f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+using SavePictureEntry = testing::ShownWindowTest;
+
+TEST_F(SavePictureEntry, SavesTheDrawingAreaThroughTheDialog) {
   QCoreApplication::processEvents();
   // "画像1.png" is taken, so the dialog offers the next name.
   w.folder.Write("画像1.png", "not a picture");
