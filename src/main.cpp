@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
   marlu::GuiArguments arguments(argc, argv, before.platform);
   QApplication app(arguments.Argc(), arguments.Argv());
   marlu::InstallQtTranslations(app);
-  return marlu::RunProgram(app);
+  return marlu::RunProgram(app, before.options);
 }

@@ -131,11 +131,11 @@ BeforeGui PrepareGui(int argc, char** argv) {
   if (commandLine.exitStatus >= 0) {
     Print(stdout, commandLine.out);
     Print(stderr, commandLine.err);
-    return {commandLine.exitStatus, {}};
+    return {commandLine.exitStatus, {}, {}};
   }
   const GuiChoice choice = ChooseGui(commandLine.options, CurrentSession(arguments));
   Print(stderr, choice.note);
-  return {choice.exitStatus, choice.platform};
+  return {choice.exitStatus, choice.platform, commandLine.options};
 }
 
 std::unique_ptr<QTemporaryDir> EnsureRuntimeFolder() {

@@ -66,6 +66,8 @@ struct BeforeGui {
   // said).
   int exitStatus = -1;
   std::string platform;
+  // The command line's options, for the run.
+  Options options;
 };
 BeforeGui PrepareGui(int argc, char** argv);
 

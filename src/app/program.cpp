@@ -4,20 +4,15 @@
 #include <QTimer>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/print.h"
 #include "platform/qt_text_files.h"
 
 namespace marlu {
 
-int RunProgram(QApplication& app) {
-  const CommandLine commandLine = ReadCommandLine(QCoreApplication::arguments());
-  if (commandLine.exitStatus >= 0) {
-    Print(stdout, commandLine.out);
-    Print(stderr, commandLine.err);
-    return commandLine.exitStatus;
-  }
-  Program program(commandLine.options);
+int RunProgram(QApplication& app, Options options) {
+  Program program(std::move(options));
   return program.Run(app);
 }
 

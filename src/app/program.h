@@ -14,10 +14,10 @@
 
 namespace marlu {
 
-// Runs the program on the arguments that `app` was given (Qt's own taken out); returns the exit
-// status: 0 after the window closed or a signal, 1 when start-up failed (DEF.INI, the link, the
-// transcript), 2 on a usage error.
-int RunProgram(QApplication& app);
+// Runs the program with the command line's `options` (read before the application started);
+// returns the exit status: 0 after the window closed or a signal, 1 when start-up failed
+// (DEF.INI, the link, the transcript).
+int RunProgram(QApplication& app, Options options);
 
 // What a signal does: every window closes as if the user had closed it, so the close path asks
 // each running loop to unwind; message boxes and further windows close too, so no modal loop
