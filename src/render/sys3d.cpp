@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/numtext.h"
 
@@ -49,8 +50,8 @@ void Sys3D::SetPlacement(float x, float y, float z, std::string_view rot) {
 }
 
 void Sys3D::ReadTurns() const {
+  UpdatePlacementTurns(turnsText_, PlaceRot, turns_);
   turnsText_ = PlaceRot;
-  ReadPlacementTurns(PlaceRot, turns_);
 }
 
 Point3D Sys3D::PlacePoint(Point3D p) const {
@@ -58,6 +59,9 @@ Point3D Sys3D::PlacePoint(Point3D p) const {
   return ApplyPlacement(turns_, PlaceX, PlaceY, PlaceZ, p);
 }
 
+namespace {
+
+// One part of a rotation text ("Y12.5"); nothing for a part that turns nothing.
 std::optional<PlacementTurn> ReadPlacementTurn(std::string_view part) {
   // The system writes only X, Y and Z parts; anything else (an empty part, another letter)
   // turns nothing.
@@ -70,6 +74,8 @@ std::optional<PlacementTurn> ReadPlacementTurn(std::string_view part) {
   return PlacementTurn{axis, std::cos(a), std::sin(a)};
 }
 
+}  // namespace
+
 void ReadPlacementTurns(std::string_view text, std::vector<PlacementTurn>& turns) {
   turns.clear();
   while (!text.empty()) {
@@ -77,6 +83,19 @@ void ReadPlacementTurns(std::string_view text, std::vector<PlacementTurn>& turns
     const std::string_view part = text.substr(0, cut);
     text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
     if (std::optional<PlacementTurn> turn = ReadPlacementTurn(part)) turns.push_back(*turn);
+  }
+}
+
+void UpdatePlacementTurns(std::string_view last, std::string_view rot,
+                          std::vector<PlacementTurn>& turns) {
+  const std::size_t n = rot.size();
+  const std::size_t m = last.size();
+  if (n > m + 1 && rot.ends_with(last) && rot[n - m - 1] == ':' && rot.find(':') == n - m - 1) {
+    if (std::optional<PlacementTurn> turn = ReadPlacementTurn(rot.substr(0, n - m - 1))) {
+      turns.insert(turns.begin(), *turn);
+    }
+  } else {
+    ReadPlacementTurns(rot, turns);
   }
 }
 

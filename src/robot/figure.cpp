@@ -56,35 +56,18 @@ void Sys3DFigureSink::AddBox(int index, float x1, float y1, float z1, float x2, 
   sys_.SetColor(color_.r, color_.g, color_.b);
 }
 
-void CornerFigureSink::SetPlacement(float x, float y, float z, std::string_view rot) {
-  x_ = x;
-  y_ = y;
-  z_ = z;
-  // A joint's text is its own part in front of its parent's: only that part is new.
-  const std::size_t n = rot.size();
-  const std::size_t m = text_.size();
-  if (n > m + 1 && rot.ends_with(text_) && rot[n - m - 1] == ':' && rot.find(':') == n - m - 1) {
-    if (std::optional<PlacementTurn> turn = ReadPlacementTurn(rot.substr(0, n - m - 1))) {
-      turns_.insert(turns_.begin(), *turn);
-    }
-  } else {
-    ReadPlacementTurns(rot, turns_);
-  }
-  text_.assign(rot);
-}
-
 void CornerFigureSink::AddBox(int index, float x1, float y1, float z1, float x2, float y2,
                               float z2) {
   if (index < 0 || index >= kFigureBoxes) return;
   BoxCorners& c = boxes_[static_cast<std::size_t>(index)];
-  c[0] = PlacePoint({x1, y1, z1});
-  c[1] = PlacePoint({x2, y1, z1});
-  c[2] = PlacePoint({x2, y2, z1});
-  c[3] = PlacePoint({x1, y2, z1});
-  c[4] = PlacePoint({x1, y1, z2});
-  c[5] = PlacePoint({x2, y1, z2});
-  c[6] = PlacePoint({x2, y2, z2});
-  c[7] = PlacePoint({x1, y2, z2});
+  c[0] = placement_.Place({x1, y1, z1});
+  c[1] = placement_.Place({x2, y1, z1});
+  c[2] = placement_.Place({x2, y2, z1});
+  c[3] = placement_.Place({x1, y2, z1});
+  c[4] = placement_.Place({x1, y1, z2});
+  c[5] = placement_.Place({x2, y1, z2});
+  c[6] = placement_.Place({x2, y2, z2});
+  c[7] = placement_.Place({x1, y2, z2});
 }
 
 }  // namespace marlu

@@ -7,10 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "render/geometry.h"
 #include "render/placement.h"
@@ -80,19 +77,16 @@ using FigureBoxes = std::array<BoxCorners, kFigureBoxes>;
 class CornerFigureSink final : public FigureSink {
  public:
   void SetColor(FigureColor) override {}
-  void SetPlacement(float x, float y, float z, std::string_view rot) override;
-  Point3D PlacePoint(Point3D p) override { return ApplyPlacement(turns_, x_, y_, z_, p); }
+  void SetPlacement(float x, float y, float z, std::string_view rot) override {
+    placement_.Set(x, y, z, rot);
+  }
+  Point3D PlacePoint(Point3D p) override { return placement_.Place(p); }
   void AddBox(int index, float x1, float y1, float z1, float x2, float y2, float z2) override;
 
   const FigureBoxes& Boxes() const { return boxes_; }
 
  private:
-  float x_ = 0;
-  float y_ = 0;
-  float z_ = 0;
-  std::vector<PlacementTurn> turns_;
-  // The text that turns_ were read from.
-  std::string text_;
+  Placement placement_;
   FigureBoxes boxes_{};
 };
 

@@ -146,6 +146,28 @@ TEST_F(EngineTest, ReadingOncePerPlacementEqualsReadingAtEveryCall) {
   }
 }
 
+// A joint's text is its own part in front of its parent's, and only that part is read anew; texts
+// that merely look like that are read whole.
+TEST_F(EngineTest, TextsBuiltPartByPartEqualReadingEachWhole) {
+  const char* texts[] = {"",         "Y10",          "X-20:Y10",     "Z30:X-20:Y10",
+                         "Y10",      "X5:Y10:X5",    "Q9:X5:Y10:X5", "Z1:Y2:Q9:X5:Y10:X5",
+                         "",         "X40:",         "Y-15:X40:",    "Y-15:X40",
+                         "X40",      "Z0:X40",       "Y7X40",        ":X40",
+                         "X-3::X40", "Z90:X-3::X40", "Z90:X-3::X40", "Y45"};
+  const Point3D place{12, -7.5f, 200};
+  const Point3D points[] = {{-55, 75, 90}, {160, -80, -250}};
+  for (const char* text : texts) {
+    sys.SetPlacement(place.X, place.Y, place.Z, text);
+    for (Point3D p : points) {
+      const Point3D got = sys.PlacePoint(p);
+      const Point3D want = PlainPlace(text, place, p);
+      EXPECT_EQ(got.X, want.X) << text;
+      EXPECT_EQ(got.Y, want.Y) << text;
+      EXPECT_EQ(got.Z, want.Z) << text;
+    }
+  }
+}
+
 TEST_F(EngineTest, PlacementFollowsATextAssignedDirectly) {
   sys.SetPlacement(0, 0, 0, "Z90");
   sys.PlaceRot = "X90";
