@@ -213,8 +213,7 @@ FileCheck CheckMotionTable(const PostureModel& model, const ChannelTable& table,
       // A state met before repeats from here on: a loop without an exit ends the check.
       if (!seen.emplace(s.row, s.repeats, s.stopFlag, s.previous).second) break;
       if (record && row.stop != 0 && !stopRows.contains(s.row)) stopRows.emplace(s.row, s);
-      std::string line = ConvMotionLine(table, row.pose);
-      if (line.size() < kPoseLineLength) line.resize(kPoseLineLength, ' ');
+      const std::string line = ConvMotionLine(table, row.pose);
       const MotionAnalysis m = AnalysePoseLine(model, s.positions, line, frameHz);
       for (const Finding& f : m.findings) {
         Finding at = f;

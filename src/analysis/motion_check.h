@@ -55,7 +55,8 @@ MotionAnalysis AnalyseMotion(const PostureModel& model, const ChannelPositions& 
                              double frameHz);
 
 // The motion that the accepted pose line `poseLine` starts from `current`: its motion time and
-// targets read as the robot reads them.
+// targets read as the robot reads them. Padding changes nothing: the fields read a short line's
+// missing characters as the spaces they would be padded with.
 MotionAnalysis AnalysePoseLine(const PostureModel& model, const ChannelPositions& current,
                                std::string_view poseLine, double frameHz);
 

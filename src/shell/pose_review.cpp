@@ -49,7 +49,6 @@ void PoseReview::Accepted(const LinkEvent& event) {
   // The link adds the line feed that ended the line; Motion never sees it.
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   w.line.assign(text);
-  if (w.line.size() < kPoseLineLength) w.line.resize(kPoseLineLength, ' ');
   double frameMs = frameMs_ ? frameMs_() : 0.0;
   if (!(frameMs > 0.0)) frameMs = kDefaultFrameMs;
   // The model is immutable and shared: the check keeps it alive however long it takes.

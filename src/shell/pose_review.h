@@ -49,7 +49,7 @@ class PoseReview : public QObject {
   void WaitForChecks() { pool_.waitForDone(); }
 
  private:
-  // A line as it was accepted: where every channel stood and the padded line.
+  // A line as it was accepted: where every channel stood and the line.
   struct Waiting {
     ChannelPositions start{};
     std::string line;

@@ -13,6 +13,7 @@
 #include "analysis/motion_check.h"
 #include "robot/figure.h"
 #include "robot/kestan_m.h"
+#include "robot/motion_control.h"
 
 namespace marlu {
 namespace {
@@ -225,6 +226,25 @@ TEST_F(Posture, FastRowExceedsTheSpeed) {
   EXPECT_EQ(m.frames, 2);
   // The same turn over two seconds is within the rated speed.
   EXPECT_TRUE(AnalyseMotion(model, Home(), With({{8, 0x80 + 99}}), 2000, 60).findings.empty());
+}
+
+// The link hands over a line as it came, the motion file's reader a converted one: cut short in
+// the last field, unpadded and padded, both read as the robot reads them.
+TEST_F(Posture, PoseLineReadAsTheRobotReadsItPaddedOrNot) {
+  std::string line = "O02";
+  for (int n = 1; n <= kChannels; ++n) line += n == 8 ? " E3" : " 80";
+  ASSERT_EQ(line.size(), kPoseLineLength);
+  line.pop_back();  // channel 24 reads "8"
+  const ChannelPositions target = With({{8, 0x80 + 99}, {24, 8}});
+  const MotionAnalysis expected = AnalyseMotion(model, Home(), target, 32, 60);
+  ASSERT_FALSE(expected.findings.empty());
+  std::string padded = line;
+  padded.resize(kPoseLineLength, ' ');
+  for (const std::string& l : {line, padded}) {
+    const MotionAnalysis m = AnalysePoseLine(model, Home(), l, 60);
+    EXPECT_EQ(FindingsText(m.findings), FindingsText(expected.findings)) << '"' << l << '"';
+    EXPECT_EQ(m.frames, expected.frames);
+  }
 }
 
 TEST(PostureMotion, RangeLimitsAndTheWorstFrameOfEachKind) {
