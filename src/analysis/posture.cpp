@@ -12,29 +12,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/vec3.h"
 #include "robot/kestan_m.h"
 
 namespace marlu {
 namespace {
 
-struct V3 {
-  double x = 0, y = 0, z = 0;
-};
-V3 Of(Point3D p) { return {p.X, p.Y, p.Z}; }
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(double k, V3 a) { return {k * a.x, k * a.y, k * a.z}; }
-double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-V3 Unit(V3 a) {
-  const double n = std::sqrt(Dot(a, a));
-  return n > 0 ? (1 / n) * a : V3{0, 0, -1};
-}
-Point3D ToPoint(V3 a) {
-  return {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)};
-}
+// The direction a vector with none is given: straight down.
+constexpr Vec3 kDown{0, 0, -1};
 
 struct V2 {
   double x = 0, y = 0;
@@ -130,9 +115,9 @@ double SignedMargin(V2 p, const std::vector<V2>& h) {
 }
 
 // Two directions across `n`, completing a right-handed frame.
-void Across(V3 n, V3& u, V3& v) {
-  const V3 helper = std::abs(n.x) < 0.9 ? V3{1, 0, 0} : V3{0, 1, 0};
-  u = Unit(Cross(helper, n));
+void Across(Vec3 n, Vec3& u, Vec3& v) {
+  const Vec3 helper = std::abs(n.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+  u = Unit(Cross(helper, n), kDown);
   v = Cross(n, u);
 }
 
@@ -152,10 +137,10 @@ PostureModel::PostureModel(RobotDescription description, const ChannelPositions&
   const FigureBoxes home = PlaceFigure(neutral_, neutral_);
   for (int i = 0; i < kFigureBoxes; ++i) {
     const BoxCorners& c = home[static_cast<std::size_t>(i)];
-    const V3 a = Of(c[0]);
-    const double volume = std::sqrt(Dot(Of(c[1]) - a, Of(c[1]) - a)) *
-                          std::sqrt(Dot(Of(c[3]) - a, Of(c[3]) - a)) *
-                          std::sqrt(Dot(Of(c[4]) - a, Of(c[4]) - a));
+    const Vec3 a = ToVec3(c[0]);
+    const double volume = std::sqrt(Dot(ToVec3(c[1]) - a, ToVec3(c[1]) - a)) *
+                          std::sqrt(Dot(ToVec3(c[3]) - a, ToVec3(c[3]) - a)) *
+                          std::sqrt(Dot(ToVec3(c[4]) - a, ToVec3(c[4]) - a));
     mass_[static_cast<std::size_t>(i)] =
         description_.mass[static_cast<std::size_t>(i)].value_or(volume / 1e6);
   }
@@ -192,17 +177,17 @@ Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes) {
   Balance result;
   // The waist's down direction: from its top face to its bottom face.
   const BoxCorners& waist = boxes[0];
-  const V3 down = Unit(Of(waist[4]) - Of(waist[0]));
+  const Vec3 down = Unit(ToVec3(waist[4]) - ToVec3(waist[0]), kDown);
 
   constexpr int kCorners = kFigureBoxes * 8;
-  std::array<V3, kCorners> p;
+  std::array<Vec3, kCorners> p;
   int lowest = 0;
   for (int i = 0; i < kCorners; ++i) {
-    p[i] = Of(boxes[static_cast<std::size_t>(i / 8)][static_cast<std::size_t>(i % 8)]);
+    p[i] = ToVec3(boxes[static_cast<std::size_t>(i / 8)][static_cast<std::size_t>(i % 8)]);
     if (Dot(p[i], down) > Dot(p[lowest], down)) lowest = i;
   }
-  const V3 v = p[lowest];
-  V3 u1, u2;
+  const Vec3 v = p[lowest];
+  Vec3 u1, u2;
   Across(down, u1, u2);
 
   // The polar points q_p / H_p. Corners level with v (within rounding) stand far out, so that
@@ -216,7 +201,7 @@ Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes) {
   std::vector<V2> level;
   for (int i = 0; i < kCorners; ++i) {
     if (i == lowest) continue;
-    const V3 r = p[i] - v;
+    const Vec3 r = p[i] - v;
     const double h = -Dot(r, down);
     const V2 q{Dot(r, u1), Dot(r, u2), i};
     if (q.x == 0 && q.y == 0) continue;
@@ -246,16 +231,16 @@ Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes) {
   }
   if (!std::isfinite(bestG2)) g = V2{0, 0};
 
-  const V3 n = Unit(down + g.x * u1 + g.y * u2);
+  const Vec3 n = Unit(down + g.x * u1 + g.y * u2, kDown);
   result.floorNormal = ToPoint(n);
   // Rounding may leave a corner a hair below the plane through v: the floor goes through the
   // lowest of them along its normal.
   double offset = Dot(n, v);
-  for (const V3& q : p) offset = std::max(offset, Dot(n, q));
+  for (const Vec3& q : p) offset = std::max(offset, Dot(n, q));
   result.floorOffset = offset;
   result.leanDeg = std::acos(std::clamp(Dot(n, down), -1.0, 1.0)) * 180 / std::numbers::pi;
 
-  V3 e1, e2;
+  Vec3 e1, e2;
   Across(n, e1, e2);
   std::vector<V2> contact;
   std::array<bool, kFigureBoxes> touching{};
@@ -270,17 +255,17 @@ Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes) {
   std::vector<V2> polygon = Hull(contact);
   if (polygon.empty() && !contact.empty()) polygon.push_back(contact.front());
 
-  V3 com;
+  Vec3 com;
   double total = 0;
   for (int b = 0; b < kFigureBoxes; ++b) {
     const BoxCorners& c = boxes[static_cast<std::size_t>(b)];
     const double m = model.Mass(b);
-    com = com + (m / 2) * (Of(c[0]) + Of(c[6]));
+    com = com + (m / 2) * (ToVec3(c[0]) + ToVec3(c[6]));
     total += m;
   }
   if (total > 0) com = (1 / total) * com;
   result.centreOfMass = ToPoint(com);
-  const V3 onFloor = com + (offset - Dot(n, com)) * n;
+  const Vec3 onFloor = com + (offset - Dot(n, com)) * n;
   result.centreOnFloor = ToPoint(onFloor);
   const double along = Dot(onFloor, n);
   for (const V2& c : polygon) {

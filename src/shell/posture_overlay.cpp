@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/vec3.h"
+
 namespace marlu {
 namespace {
 
@@ -32,35 +34,16 @@ constexpr double kOutset = 10;
 constexpr double kLift = 1;
 constexpr double kMarkRadius = 50;
 
-struct Vec {
-  double x = 0, y = 0, z = 0;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-Vec Cross(Vec a, Vec b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Length(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-Vec Unit(Vec a) {
-  const double l = Length(a);
-  return l > 0 ? a * (1 / l) : Vec{};
-}
-Vec FromPoint(Point3D p) { return {p.X, p.Y, p.Z}; }
-Point3D ToPoint(Vec v) {
-  return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 // A line as the engine draws one: a triangle with two equal corners has no normal, so the light
 // leaves its colour whole, and its outline is the line.
-void AddLine(Sys3D& sys, Vec a, Vec b) {
+void AddLine(Sys3D& sys, Vec3 a, Vec3 b) {
   const Point3D pb = ToPoint(b);
   sys.AddTriangle(ToPoint(a), pb, pb);
 }
 
 // A stroke from a to b on the floor, in pieces.
-void AddStroke(Sys3D& sys, Vec a, Vec b) {
-  const Vec along = b - a;
+void AddStroke(Sys3D& sys, Vec3 a, Vec3 b) {
+  const Vec3 along = b - a;
   const double length = Length(along);
   if (!(length > 0)) return;
   const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPieceLength)));
@@ -72,28 +55,28 @@ void AddStroke(Sys3D& sys, Vec a, Vec b) {
 void DrawBalance(Sys3D& sys, const Balance& b) {
   const FigureColor c = VerdictColor(b.verdict);
   sys.SetColor(c.r, c.g, c.b);
-  const Vec down = Unit(FromPoint(b.floorNormal));
+  const Vec3 down = Unit(ToVec3(b.floorNormal));
   if (Length(down) == 0) return;
-  const Vec lift = down * -kLift;
+  const Vec3 lift = down * -kLift;
   const std::vector<Point3D>& poly = b.supportPolygon;
   const std::size_t n = poly.size();
   // A polygon is closed; a segment (the pose rests on an edge) is one stroke.
   const std::size_t edges = n >= 3 ? n : (n == 2 ? 1 : 0);
-  Vec centre;
-  for (const Point3D& p : poly) centre = centre + FromPoint(p) * (1.0 / static_cast<double>(n));
+  Vec3 centre;
+  for (const Point3D& p : poly) centre = centre + ToVec3(p) * (1.0 / static_cast<double>(n));
   for (std::size_t i = 0; i < edges; ++i) {
-    const Vec a = FromPoint(poly[i]);
-    const Vec b = FromPoint(poly[(i + 1) % n]);
+    const Vec3 a = ToVec3(poly[i]);
+    const Vec3 b = ToVec3(poly[(i + 1) % n]);
     // Each edge moved outwards in the floor's plane and lengthened by as much at both ends, so
     // that neighbouring edges meet at the corners.
-    const Vec along = Unit(b - a);
-    Vec out = Unit(Cross(along, down));
+    const Vec3 along = Unit(b - a);
+    Vec3 out = Unit(Cross(along, down));
     if (n >= 3) {
-      const Vec mid = (a + b) * 0.5;
-      const Vec toCentre = centre - mid;
-      if (out.x * toCentre.x + out.y * toCentre.y + out.z * toCentre.z > 0) out = out * -1;
+      const Vec3 mid = (a + b) * 0.5;
+      const Vec3 toCentre = centre - mid;
+      if (Dot(out, toCentre) > 0) out = out * -1;
     }
-    const Vec shift = out * kOutset + lift;
+    const Vec3 shift = out * kOutset + lift;
     AddStroke(sys, a - along * kOutset + shift, b + along * kOutset + shift);
     // A segment is outlined on both sides.
     if (n == 2) {
@@ -103,14 +86,14 @@ void DrawBalance(Sys3D& sys, const Balance& b) {
   }
   // The centre of mass's projection: a cross on the floor, and the plumb line from the centre of
   // mass down to it.
-  const Vec at = FromPoint(b.centreOnFloor) + lift;
-  Vec u = Cross(down, Vec{1, 0, 0});
-  if (Length(u) < 0.5) u = Cross(down, Vec{0, 1, 0});
+  const Vec3 at = ToVec3(b.centreOnFloor) + lift;
+  Vec3 u = Cross(down, Vec3{1, 0, 0});
+  if (Length(u) < 0.5) u = Cross(down, Vec3{0, 1, 0});
   u = Unit(u);
-  const Vec v = Unit(Cross(down, u));
+  const Vec3 v = Unit(Cross(down, u));
   AddStroke(sys, at - u * kMarkRadius, at + u * kMarkRadius);
   AddStroke(sys, at - v * kMarkRadius, at + v * kMarkRadius);
-  AddLine(sys, FromPoint(b.centreOfMass), at);
+  AddLine(sys, ToVec3(b.centreOfMass), at);
 }
 
 }  // namespace
