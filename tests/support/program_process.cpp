@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QProcessEnvironment>
 #include <chrono>
@@ -29,7 +30,8 @@ std::string StatusField(qint64 pid, const std::string& name) {
 }  // namespace
 
 ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files& files,
-                               const Environment& environment, const QString& program) {
+                               const Environment& environment, const QString& program,
+                               const std::vector<int>& closed) {
   folder.Write("DEF.INI", SampleDefIni());
   for (const auto& [name, bytes] : files) folder.Write(name, bytes);
   QStringList all = args;
@@ -54,6 +56,12 @@ ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files
   }
   process_.setProcessEnvironment(env);
   process_.setWorkingDirectory(QString::fromStdString(folder.Path()));
+  if (!closed.empty()) {
+    // In the child, after its standard streams were set up and before the program starts.
+    process_.setChildProcessModifier([closed] {
+      for (int fd : closed) close(fd);
+    });
+  }
   process_.start(program.isEmpty() ? QStringLiteral(MARLU_PROGRAM) : program, all);
   started_ = process_.waitForStarted(kWaitMs);
 }

@@ -27,9 +27,11 @@ class ProgramProcess {
 
   // Starts the program with `args`, after --def-ini <folder>/DEF.INI unless `defIni` is false or
   // `args` name a channel table of their own. The folder is the working directory. `program`:
-  // another build of the program (an installed one) instead of the built one.
+  // another build of the program (an installed one) instead of the built one. `closed`: standard
+  // descriptors (0 to 2) the program starts without, as a script's `>&-` starts it.
   explicit ProgramProcess(const QStringList& args, bool defIni = true, const Files& files = {},
-                          const Environment& environment = {}, const QString& program = {});
+                          const Environment& environment = {}, const QString& program = {},
+                          const std::vector<int>& closed = {});
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;

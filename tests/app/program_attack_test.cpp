@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program started as a process, met as a hostile user or a careless script meets it: started
+// with its standard streams closed, two instances that want the same place, peers that are gone
+// before their turn. It keeps serving its link, loses nothing and says what it refused.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/case_names.h"
+#include "support/deadline.h"
+#include "support/folder_faults.h"
+#include "support/link_peers.h"
+
+namespace marlu {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+// Waits until `path` exists (a pseudo-terminal's link the program makes).
+bool WaitForPath(const std::string& path) {
+  const Deadline deadline(ProgramProcess::kWaitMs);
+  std::error_code ec;
+  while (!fs::exists(fs::symlink_status(path, ec))) {
+    if (deadline.Passed()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+struct ClosedStreamsCase {
+  const char* name;
+  std::vector<int> closed;
+};
+
+class ClosedStreams : public ::testing::TestWithParam<ClosedStreamsCase> {};
+
+TEST_P(ClosedStreams, TheLinkIsServedAndTheTranscriptHoldsOnlyRecords) {
+  // --record with nothing recorded makes the program say so on the standard error at its end: a
+  // message that must not land in the transcript when the standard error is closed.
+  ProgramProcess p({"--link", "pty:the-link", "--log", "run.log", "--record", "rec.txt"}, true, {},
+                   {}, {}, GetParam().closed);
+  ASSERT_TRUE(p.Started());
+  const std::string link = p.folder.File("the-link");
+  ASSERT_TRUE(WaitForPath(link)) << p.Err();
+  {
+    TerminalPeer peer(link);
+    ASSERT_TRUE(peer.Ok());
+    EXPECT_EQ(Ask(peer, "\r\n"), Standing(0x80)) << "the link is not served";
+  }
+  ASSERT_TRUE(p.WaitSignalsWatched());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(), 0) << p.Err();
+  const std::string log = p.folder.Read("run.log");
+  EXPECT_NE(log.find(" in \\r\\n\n"), std::string::npos) << log;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    const std::size_t end = log.find('\n', start);
+    const std::string line = log.substr(start, end - start);
+    EXPECT_TRUE(!line.empty() && line[0] >= '0' && line[0] <= '9') << "not a record: " << line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramAttack, ClosedStreams,
+                         ::testing::Values(ClosedStreamsCase{"InputAndOutput", {0, 1}},
+                                           ClosedStreamsCase{"All", {0, 1, 2}},
+                                           ClosedStreamsCase{"Error", {2}}),
+                         CaseName{});
+
+}  // namespace
+}  // namespace marlu
