@@ -4,10 +4,13 @@
 #include <toml++/toml.h>
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+
+#include "analysis/toml_depth.h"
+#include "common/text_decoding.h"
 
 namespace marlu {
 namespace {
@@ -27,10 +30,26 @@ std::string Quoted(std::string_view text) {
   return out;
 }
 
-// A number of at least `min` (or above it, when `above`).
-double Number(const toml::node& node, std::string_view key, double min, bool above) {
+// Beyond what a description needs, and too deep for the parser's stack to be safe.
+constexpr int kMaxKeyParts = 8;
+constexpr int kMaxNesting = 8;
+// An angle from home beyond a full turn either way is no servo's.
+constexpr double kMaxAngleDeg = 360;
+
+// A finite number: nan and inf would make every comparison with it false and switch its check
+// off without a word.
+double Finite(const toml::node& node, std::string_view key) {
   if (!node.is_number()) throw Rejection{node.source().begin, Quoted(key) + " is not a number"};
   const double v = *node.value<double>();
+  if (!std::isfinite(v)) {
+    throw Rejection{node.source().begin, Quoted(key) + " must be a finite number"};
+  }
+  return v;
+}
+
+// A number of at least `min` (or above it, when `above`).
+double Number(const toml::node& node, std::string_view key, double min, bool above) {
+  const double v = Finite(node, key);
   if (v < min || (above && v == min)) {
     std::ostringstream s;
     s << Quoted(key) << " must be " << (above ? "more than " : "at least ") << min;
@@ -39,9 +58,13 @@ double Number(const toml::node& node, std::string_view key, double min, bool abo
   return v;
 }
 
-double Any(const toml::node& node, std::string_view key) {
-  if (!node.is_number()) throw Rejection{node.source().begin, Quoted(key) + " is not a number"};
-  return *node.value<double>();
+double Angle(const toml::node& node, std::string_view key) {
+  const double v = Finite(node, key);
+  if (std::abs(v) > kMaxAngleDeg) {
+    throw Rejection{node.source().begin,
+                    Quoted(key) + " must be between -360 and 360 degrees from home"};
+  }
+  return v;
 }
 
 const toml::table& Table(const toml::node& node, std::string_view key) {
@@ -122,10 +145,10 @@ void ReadChannels(const toml::table& t, RobotDescription& d) {
         d.channelSecondsPer60Deg[static_cast<std::size_t>(n)] = Number(value, field.str(), 0, true);
       } else if (field == "min_deg") {
         if (!limit) limit = AngleLimit{};
-        limit->minDeg = Any(value, field.str());
+        limit->minDeg = Angle(value, field.str());
       } else if (field == "max_deg") {
         if (!limit) limit = AngleLimit{};
-        limit->maxDeg = Any(value, field.str());
+        limit->maxDeg = Angle(value, field.str());
       } else {
         Unknown(field, where);
       }
@@ -141,7 +164,8 @@ void ReadMass(const toml::table& t, RobotDescription& d) {
   for (auto&& [key, node] : t) {
     std::optional<int> box = FigureBoxIndex(key.str());
     if (!box) throw Rejection{key.source().begin, "unknown box name " + Quoted(key.str())};
-    d.mass[static_cast<std::size_t>(*box)] = Number(node, key.str(), 0, false);
+    // A box without weight would take no part in the balance.
+    d.mass[static_cast<std::size_t>(*box)] = Number(node, key.str(), 0, true);
   }
 }
 
@@ -156,6 +180,8 @@ double RobotDescription::RatedDegPerS(int channel) const {
 }
 
 std::string DescriptionError::Text() const {
+  // A file that could not be read at all has no place in it to name.
+  if (line == 0) return file + ": " + message;
   return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
 }
 
@@ -163,6 +189,12 @@ std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
                                                       const std::string& fileName,
                                                       DescriptionError& error) {
   error = DescriptionError{fileName, 0, 0, {}};
+  if (const std::optional<TomlDepthProblem> deep = TomlTooDeep(text, kMaxKeyParts, kMaxNesting)) {
+    error.line = deep->line;
+    error.column = deep->column;
+    error.message = deep->message;
+    return std::nullopt;
+  }
   try {
     const toml::table root = toml::parse(text, fileName);
     RobotDescription d;
@@ -196,17 +228,37 @@ std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
 
 DescriptionRead ReadRobotDescription(const std::string& path, RobotDescription& description,
                                      DescriptionError& error) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  const std::filesystem::path file = std::filesystem::u8path(path);
-  if (!std::filesystem::exists(file, ec)) return DescriptionRead::Missing;
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes;
-  if (in.is_open()) bytes.assign(std::istreambuf_iterator<char>(in), {});
-  if (!in.is_open() || in.bad()) {
-    error = DescriptionError{path, 0, 0, "cannot be read"};
+  const fs::path file = fs::u8path(path);
+  // Looked at before opening: a FIFO would block the open, a device or a directory has no end.
+  const fs::file_status status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) return DescriptionRead::Missing;
+  auto failed = [&](std::string why) {
+    error = DescriptionError{path, 0, 0, std::move(why)};
     return DescriptionRead::Failed;
+  };
+  if (ec) return failed("cannot be read: " + ec.message());
+  if (status.type() == fs::file_type::directory) return failed("is a directory, not a file");
+  if (status.type() != fs::file_type::regular) return failed("is not a regular file");
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (!ec && size > kRobotDescriptionMaxBytes) {
+    return failed(std::to_string(size) + " bytes, more than a robot description can have (" +
+                  std::to_string(kRobotDescriptionMaxBytes) + ")");
   }
-  std::optional<RobotDescription> read = ParseRobotDescription(bytes, path, error);
+  std::ifstream in(file, std::ios::binary);
+  if (!in.is_open()) return failed("cannot be read");
+  // One byte more than allowed tells a file that grew since its size was taken.
+  std::string bytes(kRobotDescriptionMaxBytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return failed("cannot be read");
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() > kRobotDescriptionMaxBytes) {
+    return failed("more than a robot description can have (" +
+                  std::to_string(kRobotDescriptionMaxBytes) + " bytes)");
+  }
+  // UTF-8, or Shift-JIS as DEF.INI may be.
+  std::optional<RobotDescription> read = ParseRobotDescription(DecodeTextBytes(bytes), path, error);
   if (!read) return DescriptionRead::Failed;
   description = std::move(*read);
   return DescriptionRead::Read;

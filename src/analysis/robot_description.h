@@ -5,6 +5,7 @@
 // The sample data/robot.toml documents every key.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ namespace marlu {
 
 // The file's name beside DEF.INI.
 inline constexpr std::string_view kRobotDescriptionName = "robot.toml";
+// A description is a few dozen lines; a file past this is none, and is not read.
+inline constexpr std::size_t kRobotDescriptionMaxBytes = 1 << 20;
 
 struct AngleLimit {
   double minDeg = -180;  // degrees from home
@@ -54,21 +57,23 @@ struct DescriptionError {
   int line = 0;
   int column = 0;
   std::string message;
-  // "FILE:LINE:COLUMN: MESSAGE"
+  // "FILE:LINE:COLUMN: MESSAGE", or "FILE: MESSAGE" when the file was not read (line 0)
   std::string Text() const;
 };
 
 // The description in `text`; nothing, with `error` set, on a syntax error, an unknown key or box
-// name, a channel outside 1 to 24 or a value out of range (a negative mass, say). `fileName` only
-// names the file in the error.
+// name, a channel outside 1 to 24, keys or values nested too deep, or a value out of range (a mass
+// that is not above 0, nan or inf, an angle past a full turn). `fileName` only names the file in
+// the error.
 std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
                                                       const std::string& fileName,
                                                       DescriptionError& error);
 
 enum class DescriptionRead { Missing, Read, Failed };
-// Reads the file at `path` (UTF-8) into `description`. Missing: no such file, `description`
-// keeps the defaults. Failed: unreadable or rejected, `error` says why and `description` keeps
-// the defaults.
+// Reads the file at `path` (UTF-8, or Shift-JIS) into `description`. Missing: no such file,
+// `description` keeps the defaults. Failed: not a regular file, larger than
+// kRobotDescriptionMaxBytes, unreadable or rejected; `error` says why and `description` keeps the
+// defaults.
 DescriptionRead ReadRobotDescription(const std::string& path, RobotDescription& description,
                                      DescriptionError& error);
 

@@ -54,7 +54,7 @@ max_deg = 90.5
 max_deg = 10
 [mass]
 "頭" = 5
-"右足" = 0
+"右足" = 0.25
 )";
   DescriptionError error;
   std::optional<RobotDescription> d = ParseRobotDescription(text, "robot.toml", error);
@@ -70,7 +70,7 @@ max_deg = 10
   ASSERT_TRUE(d->limit[24]);
   EXPECT_EQ(d->limit[24]->minDeg, -180);
   EXPECT_EQ(d->mass[*FigureBoxIndex("頭")], 5);
-  EXPECT_EQ(d->mass[*FigureBoxIndex("右足")], 0);
+  EXPECT_EQ(d->mass[*FigureBoxIndex("右足")], 0.25);
   EXPECT_FALSE(d->mass[0]);
   const std::vector<std::pair<int, int>> pairs{{2, 17}, {11, 19}};
   EXPECT_EQ(d->allowedPairs, pairs);
@@ -109,7 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownTable", "[speed]\nx = 1\n", 1, 2, "speed"},
         BadCase{"UnknownBoxName", "[mass]\n\"尻\" = 1\n", 2, 1, "尻"},
         // Columns count characters, not bytes: the value stands at the 7th.
-        BadCase{"NegativeMass", "[mass]\n\"頭\" = -1\n", 2, 7, "at least 0"},
+        BadCase{"NegativeMass", "[mass]\n\"頭\" = -1\n", 2, 7, "more than 0"},
+        // A box without weight takes no part in the balance.
+        BadCase{"ZeroMass", "[mass]\n\"頭\" = 0\n", 2, 7, "more than 0"},
+        // nan and inf compare false with everything and would switch a check off.
+        BadCase{"NanTolerance", "[collision]\ntolerance = nan\n", 2, 13, "finite"},
+        BadCase{"InfiniteMargin", "[balance]\nwarning_margin = +inf\n", 2, 18, "finite"},
+        BadCase{"NanLimit", "[channel.2]\nmax_deg = nan\n", 2, 11, "finite"},
+        BadCase{"LimitPastAFullTurn", "[channel.2]\nmax_deg = 400\n", 2, 11, "-360 and 360"},
+        BadCase{"DeepKey", "a.b.c.d.e.f.g.h.i = 1\n", 1, 16, "more than 8 parts"},
         BadCase{"ChannelOutOfRange", "[channel.25]\nmax_deg = 3\n", 1, 10, "1 to 24"},
         BadCase{"LimitsCrossed", "[channel.3]\nmin_deg = 10\nmax_deg = -10\n", 1, 1, "min_deg"},
         BadCase{"ZeroSpeed", "[servo]\nseconds_per_60deg = 0\n", 2, 21, "more than 0"},
