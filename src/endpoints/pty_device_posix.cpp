@@ -145,6 +145,21 @@ bool PtyDevice::MakeLink(const std::string& path) {
     failure_ = path + " exists and is not a symbolic link; it is left alone";
     return false;
   }
+  // A link to a pseudo-terminal that is still there is another running program's port (a
+  // terminal's node goes once nobody holds its master end): taking it over would leave that
+  // program unreachable, and our end would remove the link from under it.
+  char target[4096];
+  const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+  struct stat held {};
+  if (n > 0) {
+    const std::string to(target, static_cast<std::size_t>(n));
+    if (to.rfind("/dev/pts/", 0) == 0 && to != slavePath_ && stat(to.c_str(), &held) == 0 &&
+        S_ISCHR(held.st_mode)) {
+      failure_ = path + " is the link of a pseudo-terminal in use (" + to +
+                 "), held by another program; remove the link if nothing uses it any more";
+      return false;
+    }
+  }
   // Made beside the target and renamed over it, so an old link is replaced in one step.
   const std::string temp = path + ".new-" + std::to_string(getpid());
   unlink(temp.c_str());

@@ -76,5 +76,33 @@ INSTANTIATE_TEST_SUITE_P(ProgramAttack, ClosedStreams,
                                            ClosedStreamsCase{"Error", {2}}),
                          CaseName{});
 
+TEST(ProgramAttack, APseudoTerminalLinkHeldByARunningInstanceIsRefused) {
+  ProgramProcess first({"--link", "pty:robot"});
+  const std::string link = first.folder.File("robot");
+  ASSERT_FALSE(first.LinkAddress().empty()) << first.Err();
+  ASSERT_TRUE(fs::is_symlink(link));
+  const fs::path terminal = fs::read_symlink(link);
+
+  ProgramProcess second({"--link", QString::fromStdString("pty:" + link)});
+  EXPECT_EQ(second.Finish(), 1) << second.Err();
+  EXPECT_EQ(second.Out(), "") << "no link line";
+  EXPECT_NE(second.Err().find("cannot open the link on pty:" + link), std::string::npos)
+      << second.Err();
+  EXPECT_NE(second.Err().find("in use"), std::string::npos) << second.Err();
+
+  // The first instance keeps its link, and is reached through it.
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), terminal);
+  {
+    TerminalPeer peer(link);
+    ASSERT_TRUE(peer.Ok());
+    EXPECT_EQ(Ask(peer, "\r\n"), Standing(0x80));
+  }
+  ASSERT_TRUE(first.WaitSignalsWatched());
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Finish(), 0) << first.Err();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "removed by its own program";
+}
+
 }  // namespace
 }  // namespace marlu
