@@ -137,18 +137,21 @@ bool TcpDevice::TakePeerChange() {
   return changed;
 }
 
-void TcpDevice::Settle() {
-  if (peer_ && server_.hasPendingConnections()) {
-    // A peer that closes and reconnects at once: its close may be waiting unseen behind the new
-    // connection. Look, so it is not mistaken for an active peer and the newcomer refused.
-    for (int look = 0; look < 3 && peer_->state() == QAbstractSocket::ConnectedState &&
-                       peer_->bytesAvailable() < kInputQueueBytes;
-         ++look) {
-      if (!peer_->waitForReadyRead(0)) break;
-    }
+void TcpDevice::LookForClose() {
+  // A peer that closes and reconnects at once, or one adopted from the queue a moment ago: its
+  // close may be waiting unseen behind the next connection. Look, so it is not mistaken for an
+  // active peer and the newcomer refused.
+  for (int look = 0; look < 3 && peer_->state() == QAbstractSocket::ConnectedState &&
+                     peer_->bytesAvailable() < kInputQueueBytes;
+       ++look) {
+    if (!peer_->waitForReadyRead(0)) break;
   }
-  if (peer_ && !PeerHasMore()) DropPeer();
+}
+
+void TcpDevice::Settle() {
   while (server_.hasPendingConnections()) {
+    if (peer_) LookForClose();
+    if (peer_ && !PeerHasMore()) DropPeer();
     if (peer_ && peer_->state() != QAbstractSocket::ConnectedState) {
       // The last peer has left but some of its lines are not read yet; the next one waits for
       // them to be answered.
@@ -176,6 +179,7 @@ void TcpDevice::Settle() {
     peer_ = std::move(socket);
     peerChanged_ = true;
   }
+  if (peer_ && !PeerHasMore()) DropPeer();
 }
 
 void TcpDevice::PostSettle() {

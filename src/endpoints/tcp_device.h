@@ -50,6 +50,8 @@ class TcpDevice : public SerialDevice {
   // or closes the ones that come while a peer is active. Never runs inside a signal of the peer's
   // socket, which it may delete.
   void Settle();
+  // Reads what the peer's socket holds now, without waiting, so a close that came is seen.
+  void LookForClose();
   void PostSettle();
   void DropPeer();
   // Whether the peer may still send: connected, or gone with bytes not read yet.

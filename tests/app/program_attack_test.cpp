@@ -104,5 +104,31 @@ TEST(ProgramAttack, APseudoTerminalLinkHeldByARunningInstanceIsRefused) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "removed by its own program";
 }
 
+// A client that connects, sends a line and closes at once, as health checks do.
+void Touch(const std::string& address) {
+  TcpPeer peer(address);
+  peer.Write("\n");
+  peer.Socket().disconnectFromHost();
+}
+
+TEST(ProgramAttack, PeersThatLeftBeforeTheirTurnDoNotShutOutTheNextClient) {
+  ProgramProcess p({"--link", "tcp:0"});
+  const std::string address = p.LinkAddress();
+  ASSERT_FALSE(address.empty()) << p.Err();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    // Four peers gone before the program looks, then a real client right behind them.
+    for (int i = 0; i < 4; ++i) Touch(address);
+    TcpPeer client(address);
+    ASSERT_TRUE(client.Connected());
+    client.Write("\r\n");
+    EXPECT_EQ(client.Read(kReply, ProgramProcess::kWaitMs), Standing(0x80))
+        << "the client was shut out";
+  }
+  ASSERT_TRUE(p.WaitSignalsWatched());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(), 0) << p.Err();
+}
+
 }  // namespace
 }  // namespace marlu
