@@ -7,6 +7,7 @@
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
 #include "analysis/robot_description.h"
+#include "link/motion_file.h"
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
 
@@ -130,7 +131,10 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   std::optional<std::string> defText = files.ReadText(defIni, kDefIniMaxBytes);
   std::string english;
   if (!defText || !ParseDefIni(*defText, table, error, defIni, &english)) {
-    Print(stderr, "sim-marlu: " + (defText ? english : defIni + ": cannot be read") + "\n");
+    const std::string why = UnreadableReason(defIni, kDefIniMaxBytes, "a channel table");
+    Print(stderr, "sim-marlu: " +
+                      (defText ? english : defIni + ": " + (why.empty() ? "cannot be read" : why)) +
+                      "\n");
     return kFailed;
   }
 
@@ -158,9 +162,11 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   std::vector<CheckedFile> checked;
   bool found = false;
   for (const std::string& path : options->files) {
-    std::optional<std::string> text = files.Exists(path) ? files.ReadText(path) : std::nullopt;
+    std::optional<std::string> text =
+        files.Exists(path) ? files.ReadText(path, kMotionFileMaxBytes) : std::nullopt;
     if (!text) {
-      Print(stderr, "sim-marlu: " + path + ": cannot be read\n");
+      std::string why = UnreadableReason(path, kMotionFileMaxBytes, "a motion file");
+      Print(stderr, "sim-marlu: " + path + ": " + (why.empty() ? "cannot be read" : why) + "\n");
       status = kFailed;
       continue;
     }

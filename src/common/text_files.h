@@ -24,6 +24,10 @@ class TextFiles {
   // Whether a regular file (or a link to one) exists at `path`.
   virtual bool Exists(const std::string& path) const = 0;
 
+  // Whether anything at all stands at `path`: a file, a folder, a FIFO, a device. Tells a name
+  // that is taken by something unreadable from one where nothing is.
+  virtual bool Present(const std::string& path) const { return Exists(path); }
+
   // The whole file as UTF-8 text; nothing when it cannot be opened or read, or when it holds more
   // than `maxBytes` (what is beyond is never read).
   virtual std::optional<std::string> ReadText(const std::string& path,

@@ -4,6 +4,7 @@
 // rows; and the conversion of a row's logical positions into the servo positions of a pose line.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@
 namespace marlu {
 
 inline constexpr int kMotionRows = 256;
+// A motion file holds 256 rows of some 84 bytes, and perhaps notes after them; a file past this is
+// none, and is not read.
+inline constexpr std::size_t kMotionFileMaxBytes = 1 << 20;
 
 // One row of a motion file. An empty pose marks an empty row.
 struct MotionRow {

@@ -72,7 +72,7 @@ void MotionPlayer::RunBtn_Click(int k) {
   }
   if (!files_.Exists(path)) return;
   // A file that exists but cannot be read is treated like a missing one: nothing plays.
-  std::optional<std::string> text = files_.ReadText(path);
+  std::optional<std::string> text = files_.ReadText(path, kMotionFileMaxBytes);
   if (!text) return;
   Play(ReadMotionTable(*text));
 }

@@ -34,6 +34,11 @@ bool QtTextFiles::Exists(const std::string& path) const {
   return QFileInfo(Q(path)).isFile();
 }
 
+bool QtTextFiles::Present(const std::string& path) const {
+  const QFileInfo info(Q(path));
+  return info.exists() || info.isSymLink();
+}
+
 std::optional<std::string> QtTextFiles::ReadText(const std::string& path,
                                                  std::size_t maxBytes) const {
   QFile file(Q(path));
@@ -83,6 +88,32 @@ bool QtTextFiles::WriteReplacing(const std::string& path, std::string_view bytes
     return false;
   }
   return true;
+}
+
+std::string UnreadableReason(const std::string& path, std::size_t maxBytes, std::string_view what) {
+  const QFileInfo info(Q(path));
+  if (!info.exists()) return "no such file";
+  if (info.isDir()) return "is a directory, not a file";
+  if (!info.isFile()) return "is not a regular file";
+  if (info.size() > static_cast<qint64>(std::min<std::size_t>(maxBytes, 1ULL << 40))) {
+    return std::to_string(info.size()) + " bytes, more than " + std::string(what) + " can have (" +
+           std::to_string(maxBytes) + ")";
+  }
+  QFile file(Q(path));
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString().toStdString();
+  return {};
+}
+
+std::string UnreadableReasonJa(const std::string& path, std::size_t maxBytes) {
+  const QFileInfo info(Q(path));
+  if (!info.exists()) return {};
+  if (info.isDir()) return "フォルダです。";
+  if (!info.isFile()) return "通常のファイルではありません。";
+  if (info.size() > static_cast<qint64>(std::min<std::size_t>(maxBytes, 1ULL << 40))) {
+    return "大きすぎます（" + std::to_string(info.size()) + "バイト、" + std::to_string(maxBytes) +
+           "バイトまで）。";
+  }
+  return {};
 }
 
 std::string ReplaceableFailure(const std::string& path) {

@@ -19,6 +19,7 @@ class QtTextFiles : public TextFiles {
   std::string ProgramFolder() const override;
   std::string InProgramFolder(std::string_view name) const override;
   bool Exists(const std::string& path) const override;
+  bool Present(const std::string& path) const override;
   std::optional<std::string> ReadText(const std::string& path,
                                       std::size_t maxBytes = kAnySize) const override;
   std::optional<std::int64_t> Size(const std::string& path) const override;
@@ -30,6 +31,16 @@ class QtTextFiles : public TextFiles {
   // Kept by the const write, for the message that follows it.
   mutable std::string lastWriteError_;
 };
+
+// Why ReadText(path, maxBytes) gives nothing, in English for a message: "no such file", "is a
+// directory, not a file", "is not a regular file" (a FIFO, a device), "N bytes, more than `what`
+// can have (maxBytes)", or the system's reason. Empty when nothing stands in the way.
+std::string UnreadableReason(const std::string& path, std::size_t maxBytes, std::string_view what);
+
+// The same in Japanese, for the window's messages: "フォルダです。",
+// "通常のファイルではありません。", "大きすぎます（Nバイト、maxBytesバイトまで）。"; empty for no
+// such file or nothing in the way.
+std::string UnreadableReasonJa(const std::string& path, std::size_t maxBytes);
 
 // Why `path` cannot be replaced by WriteReplacing, found out without changing it (a file beside it
 // is made and removed again); empty when it can.

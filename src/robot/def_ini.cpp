@@ -81,7 +81,13 @@ std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& file
   std::string error;
   std::string english;
   std::optional<DefIni> result;
-  if (!files.Exists(path)) {
+  if (!files.Exists(path) && files.Present(path)) {
+    // A folder, a FIFO or a device: there is something, so "missing" would send the user looking
+    // for the wrong fault.
+    error =
+        "初期設定ファイル（" + path + "）は通常のファイルではありません。" + std::string(kEnding);
+    english = path + ": not a regular file (a folder, a FIFO or a device)";
+  } else if (!files.Exists(path)) {
     // The text for the program's own folder is the one users know; a table named on the command
     // line is named as given.
     error = givenPath.empty()

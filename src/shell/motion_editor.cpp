@@ -27,6 +27,7 @@
 #include "link/motion_recorder.h"
 #include "link/pose_file.h"
 #include "platform/qt_drop.h"
+#include "platform/qt_text_files.h"
 #include "platform/qt_toolkit.h"
 #include "platform/qt_utf8.h"
 #include "shell/motion_plot.h"
@@ -174,10 +175,14 @@ void MotionEditor::ShowStatus(const QString& text) { StatusLabel->setText(text);
 
 bool MotionEditor::OpenPath(const std::string& path) {
   MotionDocument doc;
-  if (host_.files.Exists(path)) {
-    const std::optional<std::string> text = host_.files.ReadText(path);
+  // Anything at the name is opened or refused; only a name where nothing is starts a new file (a
+  // folder would otherwise fail only when saved, after the work).
+  const QFileInfo there(Q(path));
+  if (there.exists()) {
+    const std::optional<std::string> text = host_.files.ReadText(path, kMotionFileMaxBytes);
     if (!text) {
-      host_.toolkit.ShowMessage(kOpenFailedMessage);
+      host_.toolkit.ShowMessage(std::string(kOpenFailedMessage) + "\n" + path + "\n" +
+                                UnreadableReasonJa(path, kMotionFileMaxBytes));
       ShowStatus(Q(kOpenFailedMessage));
       return false;
     }

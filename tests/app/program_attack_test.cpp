@@ -130,5 +130,86 @@ TEST(ProgramAttack, PeersThatLeftBeforeTheirTurnDoNotShutOutTheNextClient) {
   EXPECT_EQ(p.Finish(), 0) << p.Err();
 }
 
+std::string CalmRow() {
+  std::string row = "@30";
+  for (char c = 'A'; c <= 'X'; ++c) row += std::string(1, c) + "80";
+  return row + ",+00!00\r\n";
+}
+
+struct UnreadableMotion {
+  const char* name;
+  // Makes the motion file at the path it is given.
+  std::function<void(const std::string& path)> make;
+  // What --check says after "sim-marlu: <path>: ", and the editor after its path.
+  const char* checkSays;
+  const char* editorSays;
+};
+
+const UnreadableMotion kUnreadableMotions[] = {
+    {"FarTooLarge",
+     [](const std::string& p) {
+       std::FILE* f = std::fopen(p.c_str(), "wb");
+       std::fputs(CalmRow().c_str(), f);
+       std::fclose(f);
+       // A hole: 1.5 GB on the disk's word, nothing on the disk.
+       fs::resize_file(p, 1536ULL << 20);
+     },
+     "1610612736 bytes, more than a motion file can have (1048576)",
+     "大きすぎます（1610612736バイト、1048576バイトまで）。"},
+    {"Directory", [](const std::string& p) { fs::create_directory(p); },
+     "is a directory, not a file", "フォルダです。"},
+    {"Fifo", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "is not a regular file",
+     "通常のファイルではありません。"},
+};
+
+class UnreadableMotionFile : public ::testing::TestWithParam<UnreadableMotion> {};
+
+TEST_P(UnreadableMotionFile, CheckNamesWhyAndEndsWithStatusTwo) {
+  ProgramFolder folder;
+  folder.Write("DEF.INI", SampleDefIni());
+  folder.Write("calm.txt", CalmRow());
+  const std::string path = folder.File("motion.txt");
+  GetParam().make(path);
+  ProgramProcess p({"--check", "--def-ini", QString::fromStdString(folder.File("DEF.INI")),
+                    QString::fromStdString(path), QString::fromStdString(folder.File("calm.txt"))},
+                   false);
+  EXPECT_EQ(p.Finish(), 2) << p.Err();
+  EXPECT_NE(p.Err().find("sim-marlu: " + path + ": " + GetParam().checkSays), std::string::npos)
+      << p.Err();
+  EXPECT_NE(p.Out().find("calm.txt: 0 findings"), std::string::npos) << "the others are checked";
+}
+
+TEST_P(UnreadableMotionFile, TheEditorRefusesItWithAMessage) {
+  ProgramFolder folder;
+  const std::string path = folder.File("motion.txt");
+  GetParam().make(path);
+  ProgramProcess p({"--link", "tcp:0", "--edit", QString::fromStdString(path)});
+  ASSERT_FALSE(p.LinkAddress().empty()) << p.Err();
+  EXPECT_TRUE(p.WaitForError(path + "\n" + GetParam().editorSays)) << p.Err();
+  ASSERT_TRUE(p.WaitSignalsWatched());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(), 0) << p.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramAttack, UnreadableMotionFile,
+                         ::testing::ValuesIn(kUnreadableMotions), CaseName{});
+
+TEST(ProgramAttack, AChannelTableThatIsAFifoIsNamedAsSuchNotAsMissing) {
+  ProgramFolder place;
+  const std::string fifo = place.File("DEF.INI");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ProgramProcess window({"--def-ini", QString::fromStdString(fifo), "--link", "tcp:0"}, false);
+  EXPECT_EQ(window.Finish(), 1) << window.Err();
+  EXPECT_NE(window.Err().find(fifo + ": not a regular file"), std::string::npos) << window.Err();
+  EXPECT_EQ(window.Err().find("no such file"), std::string::npos) << window.Err();
+
+  place.Write("calm.txt", CalmRow());
+  ProgramProcess check({"--check", "--def-ini", QString::fromStdString(fifo),
+                        QString::fromStdString(place.File("calm.txt"))},
+                       false);
+  EXPECT_EQ(check.Finish(), 2) << check.Err();
+  EXPECT_NE(check.Err().find(fifo + ": is not a regular file"), std::string::npos) << check.Err();
+}
+
 }  // namespace
 }  // namespace marlu
