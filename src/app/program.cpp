@@ -72,6 +72,8 @@ bool Program::Start() {
   window_ = std::make_unique<Form1>(toolkit_, programFolder);
   window_->SetPlaces(UserFilePlaces(programFolder));
   window_->onRecovered = [this](const std::string& path, const std::string& error) {
+    // Rows that could not be kept are lost: the run does not end as if nothing had been.
+    if (path.empty()) recoveryFailed_ = true;
     const std::string said =
         path.empty() ? error : "the recording that was not saved is kept in " + path;
     Print(stderr, "sim-marlu: " + said + "\n");
@@ -141,7 +143,7 @@ bool Program::End() {
   }
   transcript_.Stop();
   // The run goes on without its transcript, but does not end as if nothing had been lost.
-  if (transcript_.Failed()) done = false;
+  if (transcript_.Failed() || recoveryFailed_) done = false;
   return done;
 }
 

@@ -53,6 +53,8 @@ class Program {
   std::unique_ptr<SignalWatch> signals_;
   // Start-up is over: failures from now on are the window's, not start-up's.
   bool started_ = false;
+  // A recording that was never saved could not be kept either.
+  bool recoveryFailed_ = false;
 };
 
 }  // namespace marlu

@@ -40,7 +40,28 @@ std::string PoseFileLine(const ChannelTable& table) {
 
 bool IsPoseFileName(std::string_view fileN) { return PoseFileNameProblem(fileN).empty(); }
 
+namespace {
+
+// Nothing but blanks, half or full width: the file would be a hidden ".txt" or " .txt" that no
+// one finds again.
+bool IsBlank(std::string_view fileN) {
+  constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
+  while (!fileN.empty()) {
+    if (fileN.front() == ' ' || fileN.front() == '\t') {
+      fileN.remove_prefix(1);
+    } else if (fileN.starts_with(kFullWidthSpace)) {
+      fileN.remove_prefix(kFullWidthSpace.size());
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string PoseFileNameProblem(std::string_view fileN) {
+  if (IsBlank(fileN)) return "ファイル名を入力してください。";
   // The same rule on every system, so a name that saves here saves on Windows too; separators
   // would leave the program's folder.
   for (char c : fileN) {

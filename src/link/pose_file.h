@@ -19,7 +19,8 @@ inline constexpr std::string_view kSaveFailedMessage = "ファイルが保存で
 std::string PoseFileLine(const ChannelTable& table);
 
 // Whether `fileN` + ".txt" names a file directly in the program's folder that every supported
-// system can create: no path separator, none of <>:"|?* , no control character, no device name.
+// system can create and a user finds again: not empty nor only blanks, no path separator, none of
+// <>:"|?* , no control character, no device name.
 bool IsPoseFileName(std::string_view fileN);
 
 // Why IsPoseFileName refuses `fileN`, for the user (Japanese); empty when it does not.

@@ -64,11 +64,17 @@ std::optional<std::int64_t> QtTextFiles::Size(const std::string& path) const {
 }
 
 bool QtTextFiles::WriteReplacing(const std::string& path, std::string_view bytes) const {
+  lastWriteError_.clear();
+  // QSaveFile would write where a link points, anywhere a planted link sends it. Without one
+  // here, its rename replaces whatever stands at the name and follows nothing.
+  if (QFileInfo(Q(path)).isSymLink()) {
+    lastWriteError_ = kSymbolicLinkRefused;
+    return false;
+  }
   // QSaveFile writes beside the target and renames on commit; without the direct-write fallback a
   // failure at any step leaves the old file as it was and removes the temporary one.
   QSaveFile file(Q(path));
   file.setDirectWriteFallback(false);
-  lastWriteError_.clear();
   if (!file.open(QIODevice::WriteOnly)) {
     lastWriteError_ = file.errorString().toStdString();
     return false;
@@ -118,6 +124,7 @@ std::string UnreadableReasonJa(const std::string& path, std::size_t maxBytes) {
 
 std::string ReplaceableFailure(const std::string& path) {
   const QFileInfo target(Q(path));
+  if (target.isSymLink()) return kSymbolicLinkRefused;
   if (target.exists() && !target.isFile()) return "it exists and is not a regular file";
   // The same steps as a real write, given up before the end: the file beside it is made and
   // removed, and the target is not touched.
@@ -127,6 +134,27 @@ std::string ReplaceableFailure(const std::string& path) {
   file.cancelWriting();
   file.commit();
   return {};
+}
+
+NewFile WriteNewFile(const std::string& path, std::string_view bytes, std::string* error) {
+  QFile file(Q(path));
+  // NewOnly is O_CREAT | O_EXCL: the name is taken by this open or not at all, also against
+  // another program taking it at the same moment, and a link standing there is not followed.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const QFileInfo there(Q(path));
+    if (there.exists() || there.isSymLink()) return NewFile::Taken;
+    if (error) *error = file.errorString().toStdString();
+    return NewFile::Failed;
+  }
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.write(bytes.data(), size) != size || !file.flush()) {
+    if (error) *error = file.errorString().toStdString();
+    // The file is this call's own: a partial one would pass for the whole.
+    file.remove();
+    return NewFile::Failed;
+  }
+  file.close();
+  return NewFile::Written;
 }
 
 }  // namespace marlu

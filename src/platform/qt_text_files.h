@@ -32,6 +32,16 @@ class QtTextFiles : public TextFiles {
   mutable std::string lastWriteError_;
 };
 
+// Files are never written through a symbolic link: one planted where the program writes could send
+// its bytes over any file of the user's.
+inline constexpr const char* kSymbolicLinkRefused = "it is a symbolic link, which is not followed";
+
+enum class NewFile { Written, Taken, Failed };
+// Creates the file at `path` and writes `bytes` into it, only when nothing (not even a dangling
+// symbolic link) stands at that name: Taken then, with nothing changed. Failed: the system's
+// reason in `error`, and no partial file is left.
+NewFile WriteNewFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
 // Why ReadText(path, maxBytes) gives nothing, in English for a message: "no such file", "is a
 // directory, not a file", "is not a regular file" (a FIFO, a device), "N bytes, more than `what`
 // can have (maxBytes)", or the system's reason. Empty when nothing stands in the way.

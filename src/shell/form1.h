@@ -97,6 +97,9 @@ class Form1 : public QWidget {
   // Told why start-up cannot go on, in English ("PATH: reason"), after the message and before the
   // program ends.
   std::function<void(const std::string& why)> onStartFailure;
+  // Asks whether 保存 may replace the file `fileName` that is already there; true to replace.
+  // Unset: a box asks (without one, with nobody to answer, the file is kept).
+  std::function<bool(const std::string& fileName)> askReplace;
 
   void DrawObj() { motion_.DrawObj(); }
   std::string Motion(std::string& line, std::int16_t mode) { return motion_.Motion(line, mode); }

@@ -2,13 +2,16 @@
 // Start-up and the handlers of the window and its panel.
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
 #include "common/numtext.h"
 #include "link/pose_file.h"
+#include "platform/qt_toolkit.h"
 #include "platform/qt_utf8.h"
 #include "render/view_controls.h"
 #include "robot/def_ini.h"
@@ -101,17 +104,48 @@ void Form1::HScroll2_Change() {
 
 void Form1::SaveP_Click() {
   const std::string name = FileN->text().toStdString();
-  if (!places_.perUser) {
-    SavePose(toolkit_, saveFiles_, robot_.table, name);
+  // The pose of the click, also when the answer to the question below comes later.
+  const ChannelTable pose = robot_.table;
+  auto save = [this, name, pose] {
+    if (!places_.perUser) {
+      SavePose(toolkit_, saveFiles_, pose, name);
+      return;
+    }
+    // The per-user folder is made on the first save; the user is told where the file went,
+    // since it is not beside the program.
+    QDir().mkpath(Q(places_.saveFolder));
+    if (SavePose(toolkit_, saveFiles_, pose, name)) {
+      toolkit_.ShowMessage("「" + name + ".txt」を次のフォルダに保存しました。\n" +
+                           places_.saveFolder);
+    }
+  };
+  const QFileInfo there(Q(saveFiles_.InProgramFolder(name + ".txt")));
+  if (!PoseFileNameProblem(name).empty() || !(there.exists() || there.isSymLink())) {
+    // SavePose says what is wrong with a name.
+    save();
     return;
   }
-  // The per-user folder is made on the first save; the user is told where the file went, since
-  // it is not beside the program.
-  QDir().mkpath(Q(places_.saveFolder));
-  if (SavePose(toolkit_, saveFiles_, robot_.table, name)) {
-    toolkit_.ShowMessage("「" + name + ".txt」を次のフォルダに保存しました。\n" +
-                         places_.saveFolder);
+  // A motion file of many rows may stand under that name: it is replaced only when the user says.
+  const std::string fileName = name + ".txt";
+  if (askReplace) {
+    if (askReplace(fileName)) save();
+    return;
   }
+  if (QtToolkit::Headless()) {
+    toolkit_.ShowMessage("「" + fileName + "」は既にあるため、保存しませんでした。");
+    return;
+  }
+  // Not exec(): the question must not hold up the loop that serves the link.
+  auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(kProgramTitle),
+                              Q("「" + fileName + "」は既にあります。置き換えますか？"),
+                              QMessageBox::Yes | QMessageBox::No, this);
+  box->setDefaultButton(QMessageBox::No);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  connect(box, &QMessageBox::finished, this, [box, save](int) {
+    if (box->clickedButton() == box->button(QMessageBox::Yes)) save();
+  });
+  box->open();
 }
 
 void Form1::SetPlaces(FilePlaces places) {

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 
 #include "link/pose_file.h"
+#include "platform/qt_text_files.h"
 #include "platform/qt_utf8.h"
 #include "shell/form1.h"
 
@@ -24,6 +25,8 @@ constexpr const char* kFullToFileMessage =
 constexpr const char* kDefaultRecordName = "記録1.txt";
 // A recording kept when the program ended before it was saved: the name says when.
 constexpr const char* kRecoveredPrefix = "記録_未保存_";
+// Names tried for one second's recovery before giving up.
+constexpr int kRecoveryNames = 1000;
 
 }  // namespace
 
@@ -115,14 +118,25 @@ std::optional<std::string> Form1::RecoverRecording(std::string* error) {
   recorder_.Stop();
   const QString folder = Q(places_.recoveryFolder);
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString path = folder + '/' + Q(kRecoveredPrefix) + stamp + QStringLiteral(".txt");
-  // Never over an older one, even from the same second.
-  for (int n = 2; QFileInfo::exists(path); ++n) {
-    path = folder + '/' + Q(kRecoveredPrefix) + stamp + '-' + QString::number(n) +
-           QStringLiteral(".txt");
+  const std::string text = recorder_.FileText();
+  std::string why;
+  QString path;
+  NewFile written = NewFile::Failed;
+  if (QDir().mkpath(folder)) {
+    // Each name is taken by the open itself, so another program ending in the same second takes
+    // the next one, and an older file or a link standing at a name is passed over.
+    for (int n = 1; n <= kRecoveryNames; ++n) {
+      path = folder + '/' + Q(kRecoveredPrefix) + stamp +
+             (n == 1 ? QString() : '-' + QString::number(n)) + QStringLiteral(".txt");
+      written = WriteNewFile(path.toStdString(), text, &why);
+      if (written != NewFile::Taken) break;
+    }
   }
-  if (!QDir().mkpath(folder) || !files_.WriteReplacing(path.toStdString(), recorder_.FileText())) {
-    if (error) *error = "could not keep the unsaved recording in " + places_.recoveryFolder;
+  if (written != NewFile::Written) {
+    if (error) {
+      *error = "could not keep the unsaved recording in " + places_.recoveryFolder;
+      if (!why.empty()) *error += ": " + why;
+    }
     return std::nullopt;
   }
   recorder_.Close();

@@ -124,10 +124,18 @@ TEST_F(PoseFileTest, SavingAgainReplaces) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"p.txt"});
 }
 
-TEST_F(PoseFileTest, EmptyNameSavesDotTxt) {
-  EXPECT_TRUE(SavePose(toolkit_, files_, TableAt(128), ""));
-  EXPECT_EQ(Bytes(".txt"), AllAt128() + "\r\n");
-  EXPECT_TRUE(toolkit_.messages.empty());
+TEST_F(PoseFileTest, EmptyOrBlankNamesAreRefused) {
+  // A hidden ".txt" or a " .txt" would be a file nobody finds again.
+  for (const std::string name : {"", " ", "\t", "\xE3\x80\x80", "  \xE3\x80\x80 "}) {
+    SCOPED_TRACE("\"" + name + "\"");
+    toolkit_.messages.clear();
+    EXPECT_FALSE(IsPoseFileName(name));
+    EXPECT_FALSE(SavePose(toolkit_, files_, TableAt(128), name));
+    ASSERT_EQ(toolkit_.messages.size(), 1u);
+    EXPECT_EQ(toolkit_.messages[0],
+              "ファイルが保存できませんでした。\nファイル名を入力してください。");
+  }
+  EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(PoseFileTest, NamesThatAreFineElsewhere) {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -502,6 +503,39 @@ TEST_F(RecoveryTest, AFolderThatCannotBeMadeIsReported) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("error: "), std::string::npos) << told[0];
   EXPECT_NE(told[0].find("data/sim-marlu"), std::string::npos) << told[0];
+}
+
+TEST_F(RecoveryTest, NamesTakenByAnythingArePassedOverAndLinksAreNotFollowed) {
+  // Another program's files and links hold the names of this second and the next few, as one
+  // that ends at the same moment holds them: a dangling link counts as taken, and is not written
+  // through to the file it names outside the folder.
+  const QString folder = QString::fromStdString(w.folder.File("data/sim-marlu"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int s = 0; s < 5; ++s) {
+    const QString stamp = now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString name = folder + QString::fromUtf8("/記録_未保存_") + stamp;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(w.folder.File("outside-" + std::to_string(s))),
+                            name + QStringLiteral(".txt")));
+    QFile taken(name + QStringLiteral("-2.txt"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("another program's");
+  }
+  f.RecStart->trigger();
+  Send(testing::UniformPoseLine("02", 0x70));
+  f.close();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(QString::fromStdString(told[0]).endsWith(QStringLiteral("-3.txt"))) << told[0];
+  const QFileInfo kept(QString::fromStdString(told[0]));
+  EXPECT_TRUE(kept.isFile() && !kept.isSymLink()) << told[0];
+  for (int s = 0; s < 5; ++s) {
+    EXPECT_FALSE(
+        QFileInfo::exists(QString::fromStdString(w.folder.File("outside-" + std::to_string(s)))));
+  }
+  for (const QString& name : Kept()) {
+    if (!name.endsWith(QStringLiteral("-2.txt"))) continue;
+    EXPECT_EQ(w.folder.Read("data/sim-marlu/" + name.toStdString()), "another program's");
+  }
 }
 
 enum class Unkept { NoRecording, NothingRecorded, Saved, CommandLineFile };
