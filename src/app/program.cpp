@@ -127,6 +127,9 @@ bool Program::Start() {
 bool Program::End() {
   bool done = true;
   if (window_) {
+    // The findings of the last lines still being worked out belong in the transcript, before
+    // its close record.
+    window_->Review().Drain();
     // Releases the port: a socket stops listening, a pseudo-terminal's link is removed.
     window_->Link().EndLink();
     // The recording was written when the window closed; this tells how that went.

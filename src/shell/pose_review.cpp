@@ -37,6 +37,7 @@ void PoseReview::Watch(ComLink& link) {
     if (event.kind == LinkEvent::Kind::Received && event.fate == LineFate::Accepted) {
       Accepted(event);
     }
+    if (event.kind == LinkEvent::Kind::Closed) Drain();
   });
 }
 
@@ -52,22 +53,38 @@ void PoseReview::Accepted(const LinkEvent& event) {
   double frameMs = frameMs_ ? frameMs_() : 0.0;
   if (!(frameMs > 0.0)) frameMs = kDefaultFrameMs;
   // The model is immutable and shared: the check keeps it alive however long it takes.
-  pool_.start([this, model = model_, w = std::move(w), hz = 1000.0 / frameMs] {
-    const MotionAnalysis motion = AnalysePoseLine(*model, w.start, w.line, hz);
-    std::vector<Note> notes;
-    for (const Finding& f : motion.findings) {
-      notes.push_back(Note{std::string(FindingKindName(f.kind)), FindingText(f)});
-    }
-    if (notes.empty()) return;
-    QMetaObject::invokeMethod(
-        this, [this, notes = std::move(notes)] { Deliver(notes); }, Qt::QueuedConnection);
-  });
+  pool_.start(
+      [this, model = model_, w = std::move(w), hz = 1000.0 / frameMs, receivedMs = event.ms] {
+        const MotionAnalysis motion = AnalysePoseLine(*model, w.start, w.line, hz);
+        std::vector<Note> notes;
+        for (const Finding& f : motion.findings) {
+          notes.push_back(Note{std::string(FindingKindName(f.kind)), FindingText(f)});
+        }
+        if (notes.empty()) return;
+        {
+          const std::lock_guard<std::mutex> lock(readyLock_);
+          ready_.emplace_back(receivedMs, std::move(notes));
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(); }, Qt::QueuedConnection);
+      });
 }
 
-void PoseReview::Deliver(const std::vector<Note>& notes) {
-  const std::uint32_t now = toolkit_.NowMs();
-  for (const Note& note : notes) {
-    for (const Listener& l : listeners_) l(now, note);
+void PoseReview::Drain() {
+  pool_.waitForDone();
+  Deliver();
+}
+
+void PoseReview::Deliver() {
+  std::vector<std::pair<std::uint32_t, std::vector<Note>>> ready;
+  {
+    const std::lock_guard<std::mutex> lock(readyLock_);
+    ready.swap(ready_);
+  }
+  for (const auto& [receivedMs, notes] : ready) {
+    for (const Note& note : notes) {
+      for (const Listener& l : listeners_) l(receivedMs, note);
+    }
   }
 }
 

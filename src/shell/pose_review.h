@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/posture.h"
@@ -29,7 +31,8 @@ class PoseReview : public QObject {
     std::string kind;
     std::string text;
   };
-  // `clockMs` is the toolkit clock when the motion was checked.
+  // `clockMs` is the toolkit clock when the line the finding belongs to was received, as the
+  // link's event of that line tells it.
   using Listener = std::function<void(std::uint32_t clockMs, const Note& note)>;
 
   // `frameMs` gives the window's frame interval (0 when unknown: 60 Hz is assumed).
@@ -47,6 +50,10 @@ class PoseReview : public QObject {
   // Waits until every line accepted so far has been checked; its findings are then on their way
   // to the listeners (delivered by the event loop).
   void WaitForChecks() { pool_.waitForDone(); }
+  // Waits for every check and gives its findings to the listeners now. Done by itself when the
+  // watched link closes, before anyone hears of the close, so a line's findings never come after
+  // it; and at the end of the program, so none are lost.
+  void Drain();
 
  private:
   // A line as it was accepted: where every channel stood and the line.
@@ -55,7 +62,8 @@ class PoseReview : public QObject {
     std::string line;
   };
   void Accepted(const LinkEvent& event);
-  void Deliver(const std::vector<Note>& notes);
+  // Gives the listeners every finding that is ready, in the order of the lines.
+  void Deliver();
 
   ToolkitServices& toolkit_;
   const ChannelTable& table_;
@@ -64,6 +72,10 @@ class PoseReview : public QObject {
   ComLink* link_ = nullptr;
   int listener_ = -1;
   std::vector<Listener> listeners_;
+  // Findings worked out and not yet given to the listeners, with their line's receive time;
+  // filled by the checking thread.
+  std::mutex readyLock_;
+  std::vector<std::pair<std::uint32_t, std::vector<Note>>> ready_;
   // One thread: lines are checked one after the other, in order.
   QThreadPool pool_;
 };

@@ -194,6 +194,52 @@ TEST_P(UnreadableMotionFile, TheEditorRefusesItWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(ProgramAttack, UnreadableMotionFile,
                          ::testing::ValuesIn(kUnreadableMotions), CaseName{});
 
+// The records of a transcript, one per line.
+std::vector<std::string> Records(const std::string& log) {
+  std::vector<std::string> records;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    const std::size_t end = log.find('\n', start);
+    records.push_back(log.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return records;
+}
+
+TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
+  ProgramProcess p({"--link", "pty:robot", "--log", "run.log"});
+  ASSERT_FALSE(p.LinkAddress().empty()) << p.Err();
+  {
+    TerminalPeer peer(p.folder.File("robot"));
+    ASSERT_TRUE(peer.Ok());
+    // Channel 7 swung into the body in 128 ms: collisions and a servo too fast. Its checks run
+    // for a while on their own thread; the program is told to end as soon as the reply is in.
+    std::string line = "@08";
+    for (char c = 'A'; c <= 'X'; ++c) line += std::string(1, c) + (c == 'G' ? "D8" : "80");
+    EXPECT_EQ(Ask(peer, line + "\r\n").size(), kReply);
+    ASSERT_TRUE(p.WaitSignalsWatched());
+    p.Signal(SIGTERM);
+  }
+  ASSERT_EQ(p.Finish(), 0) << p.Err();
+  const std::vector<std::string> records = Records(p.folder.Read("run.log"));
+  std::string receivedAt;
+  int findings = 0;
+  bool closed = false;
+  for (const std::string& r : records) {
+    const std::string time = r.substr(0, r.find(' '));
+    const std::string what = r.substr(r.find(' ') + 1);
+    if (what.starts_with("in @08")) receivedAt = time;
+    if (what == "close") closed = true;
+    if (!what.starts_with("finding ")) continue;
+    ++findings;
+    EXPECT_FALSE(closed) << "after the close record: " << r;
+    EXPECT_EQ(time, receivedAt) << "stamped with its line's time: " << r;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_GT(findings, 0) << "the findings were lost:\n" << p.folder.Read("run.log");
+}
+
 TEST(ProgramAttack, AChannelTableThatIsAFifoIsNamedAsSuchNotAsMissing) {
   ProgramFolder place;
   const std::string fifo = place.File("DEF.INI");
