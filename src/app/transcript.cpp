@@ -28,6 +28,9 @@ std::string TranscriptRecord(const LinkEvent& event, std::uint32_t sinceStartMs)
     case LinkEvent::Kind::OpenFailed:
       record += " open-failed " + VisibleBytes(event.text) + ": " + VisibleBytes(event.reason);
       break;
+    case LinkEvent::Kind::Malformed:
+      record += " malformed " + VisibleBytes(event.text);
+      break;
   }
   record.push_back('\n');
   return record;

@@ -14,6 +14,11 @@
 //                         the monitor's, UTF-8
 //   <ms> overflow <n>     a burst of n bytes piled up between two reads and was thrown away
 //   <ms> open-failed <port>: <reason>   the port could not be opened
+//   <ms> malformed <fields>
+//                         the pose line received last drove the robot though it is not one:
+//                         "@" when it does not begin with an at sign, "time" and the channel
+//                         letters (runs as "A-X") of the fields that are not two hexadecimal
+//                         digits and read as 0 ("G=08" for one that read as something else)
 //
 // <ms> counts milliseconds since the program started. Bytes are written as they are, except a
 // backslash (\\), carriage return (\r), line feed (\n) and every other byte outside printable

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "link/line_framing.h"
+#include "robot/pose_line_check.h"
 
 namespace marlu {
 namespace {
@@ -95,6 +96,9 @@ void ComLink::AnswerLine(std::string& line) {
     if (received.fate == LineFate::Accepted) received.motionMs = MotionTimeMsOf(line);
     Notify(received);
   }
+  // Before Motion pads it in place.
+  const bool pose = observed && FateOf(line, toolkit_.RunTimerEnabled()) == LineFate::Accepted;
+  const PoseLineProblems problems = pose ? CheckPoseLine(line) : PoseLineProblems{};
   const std::string reply = motion_(line, 0);
   com_.SendCom(reply);
   LastLineTime = toolkit_.NowMs();
@@ -105,6 +109,17 @@ void ComLink::AnswerLine(std::string& line) {
     replied.text = reply;
     replied.busy = toolkit_.RunTimerEnabled();
     Notify(replied);
+  }
+  if (problems.Any()) {
+    // After the reply, which never waits for it: the line drove the robot all the same.
+    const std::string names = PoseLineProblemNames(problems);
+    const std::string text = PoseLineProblemText(problems);
+    LinkEvent malformed;
+    malformed.kind = LinkEvent::Kind::Malformed;
+    malformed.ms = LastLineTime;
+    malformed.text = names;
+    malformed.reason = text;
+    Notify(malformed);
   }
 }
 

@@ -17,7 +17,7 @@ namespace marlu {
 
 // What passes over the link, as the transcript and the monitor see it.
 struct LinkEvent {
-  enum class Kind { Opened, Received, Replied, Closed, Overflow, OpenFailed };
+  enum class Kind { Opened, Received, Replied, Closed, Overflow, OpenFailed, Malformed };
   Kind kind = Kind::Received;
   // The toolkit clock when it happened.
   std::uint32_t ms = 0;
@@ -31,7 +31,9 @@ struct LinkEvent {
   bool busy = false;
   // Overflow: a burst of this many bytes piled up between two reads and was thrown away whole.
   std::int64_t bytes = 0;
-  // OpenFailed: `text` is the port's name, this why it did not open.
+  // OpenFailed: `text` is the port's name, this why it did not open. Malformed (after the reply to
+  // an accepted pose line that does not look like one, see robot/pose_line_check.h): `text` names
+  // what is wrong for the transcript, this says it for the monitor.
   std::string_view reason = {};
 };
 

@@ -76,6 +76,11 @@ void LinkTraffic::Record(const LinkEvent& event) {
     case LinkEvent::Kind::Overflow:
       kind = LinkRecord::Kind::Overflow;
       break;
+    case LinkEvent::Kind::Malformed: {
+      LinkRecord& m = Push(LinkRecord::Kind::Malformed, event.ms, event.reason);
+      m.length = m.text.size();
+      return;
+    }
   }
   LinkRecord& r = Push(kind, event.ms, event.text);
   if (event.kind == LinkEvent::Kind::Overflow) r.length = static_cast<std::size_t>(event.bytes);
@@ -102,6 +107,7 @@ std::string DirectionText(const LinkRecord& record) {
     case LinkRecord::Kind::Finding:
       return "姿勢";
     case LinkRecord::Kind::Overflow:
+    case LinkRecord::Kind::Malformed:
       return "受信";
   }
   return {};
@@ -110,7 +116,9 @@ std::string DirectionText(const LinkRecord& record) {
 std::string LineText(const LinkRecord& record) {
   // Our own text, not the link's bytes.
   if (record.kind == LinkRecord::Kind::Finding) return record.text;
-  if (record.kind == LinkRecord::Kind::Overflow) return {};
+  if (record.kind == LinkRecord::Kind::Overflow || record.kind == LinkRecord::Kind::Malformed) {
+    return {};
+  }
   std::string text = VisibleBytes(record.text);
   if (record.length > record.text.size()) {
     text += "…（全" + std::to_string(record.length) + "バイト）";
@@ -123,6 +131,7 @@ std::string FateText(const LinkRecord& record) {
   if (record.kind == LinkRecord::Kind::Overflow) {
     return "受信あふれ（" + std::to_string(record.length) + " バイトを破棄）";
   }
+  if (record.kind == LinkRecord::Kind::Malformed) return "不正な姿勢行（" + record.text + "）";
   if (record.kind != LinkRecord::Kind::Received) return {};
   switch (record.fate) {
     case LineFate::Accepted:

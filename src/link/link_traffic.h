@@ -14,11 +14,11 @@
 namespace marlu {
 
 struct LinkRecord {
-  enum class Kind : std::uint8_t { Opened, Received, Sent, Closed, Finding, Overflow };
+  enum class Kind : std::uint8_t { Opened, Received, Sent, Closed, Finding, Overflow, Malformed };
   Kind kind = Kind::Received;
   // Milliseconds since the link opened.
   std::uint32_t ms = 0;
-  // The line's bytes (Opened: the port's name; Finding: its text, UTF-8), at most
+  // The line's bytes (Opened: the port's name; Finding, Malformed: our text, UTF-8), at most
   // LinkTraffic::kKeptBytes of them.
   std::string text;
   // The full length in bytes; more than text.size() when the line was cut. Overflow: the bytes

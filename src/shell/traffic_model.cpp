@@ -57,7 +57,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         return QBrush(QColor(0x70, 0x70, 0x70));
       }
       if ((r.kind == LinkRecord::Kind::Received && r.fate == LineFate::Busy) ||
-          r.kind == LinkRecord::Kind::Overflow) {
+          r.kind == LinkRecord::Kind::Overflow || r.kind == LinkRecord::Kind::Malformed) {
         return QBrush(QColor(0xB0, 0x20, 0x20));
       }
       if (r.kind == LinkRecord::Kind::Received && r.fate == LineFate::Accepted) {

@@ -240,6 +240,45 @@ TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
   EXPECT_GT(findings, 0) << "the findings were lost:\n" << p.folder.Read("run.log");
 }
 
+TEST(ProgramAttack, PoseLinesThatAreNoneAreMarkedAndStillAnsweredAsBefore) {
+  ProgramProcess p({"--link", "pty:robot", "--log", "run.log"});
+  ASSERT_FALSE(p.LinkAddress().empty()) << p.Err();
+  std::string good = "@01";
+  for (char c = 'A'; c <= 'X'; ++c) good += std::string(1, c) + "80";
+  {
+    TerminalPeer peer(p.folder.File("robot"));
+    ASSERT_TRUE(peer.Ok());
+    // A modem's RING drives every channel to 0, as it always did: the reply is the usual one.
+    const std::string reply = Ask(peer, "RING\r\n");
+    EXPECT_EQ(reply.size(), kReply);
+    EXPECT_EQ(reply.substr(0, 3), "a80") << reply;
+    WaitStanding(peer);
+    EXPECT_EQ(Ask(peer, good + "\r\n").size(), kReply);
+    WaitStanding(peer);
+    // Channels B and C blank, G half a field.
+    std::string holes = good;
+    holes.replace(7, 2, "  ");
+    holes.replace(10, 2, "xx");
+    holes.replace(22, 2, "8 ");
+    EXPECT_EQ(Ask(peer, holes + "\r\n").size(), kReply);
+    WaitStanding(peer);
+  }
+  ASSERT_TRUE(p.WaitSignalsWatched());
+  p.Signal(SIGTERM);
+  ASSERT_EQ(p.Finish(), 0) << p.Err();
+  std::vector<std::string> marks;
+  std::vector<std::string> records = Records(p.folder.Read("run.log"));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::size_t at = records[i].find(" malformed ");
+    if (at == std::string::npos) continue;
+    marks.push_back(records[i].substr(at + 1));
+    // Right after the reply to its line.
+    ASSERT_GE(i, 2u);
+    EXPECT_NE(records[i - 1].find(" out "), std::string::npos) << records[i - 1];
+  }
+  EXPECT_EQ(marks, (std::vector<std::string>{"malformed @ time A-X", "malformed B C G=08"}));
+}
+
 TEST(ProgramAttack, AChannelTableThatIsAFifoIsNamedAsSuchNotAsMissing) {
   ProgramFolder place;
   const std::string fifo = place.File("DEF.INI");

@@ -64,7 +64,9 @@ TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
   EXPECT_EQ(folder.Read("run.log"),
             "100 open tcp:127.0.0.1:5000\n"
             "200 in one\\r\\n\n"
-            "200 out r1one\\r\n");
+            "200 out r1one\\r\n"
+            // Taken as a pose though it is none: every channel read as 0.
+            "200 malformed @ time A-X\n");
   // An overlong line, in pieces small enough for the port to take.
   for (int piece = 0; piece < 25; ++piece) {
     toolkit.now = 1300 + piece;
@@ -80,7 +82,8 @@ TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
   const std::string kept = "half" + std::string(kMaxUnfinishedLine - 4, 'z');
   ASSERT_NE(log.find("424 in "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.find("424 in ")),
-            "424 in " + kept + "\\n\n424 out r2" + kept + "\n424 close\n");
+            "424 in " + kept + "\\n\n424 out r2" + kept + "\n424 malformed @ time=0A A-X\n" +
+                "424 close\n");
 }
 
 // Findings come from a thread of their own, possibly after the link ended: they stand only

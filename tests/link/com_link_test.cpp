@@ -191,7 +191,8 @@ TEST_F(ComLinkTest, ListenersSeeEveryLineItsFateAndItsReply) {
   };
   std::vector<std::string> seen;
   const int id = link.AddListener([&](const LinkEvent& e) {
-    static const char* kinds[] = {"open", "in", "out", "close"};
+    static const char* kinds[] = {"open", "in", "out", "close", "overflow", "open-failed",
+                                  "malformed"};
     static const char* fates[] = {"query", "accepted", "busy"};
     std::string r = std::string(kinds[static_cast<int>(e.kind)]) + " " + std::string(e.text);
     if (e.kind == LinkEvent::Kind::Received) {
@@ -209,6 +210,8 @@ TEST_F(ComLinkTest, ListenersSeeEveryLineItsFateAndItsReply) {
                       "out reply:\r;",
                       "in @30A80\r\n accepted 768",
                       "out reply:@30A80\r; busy",
+                      // Channels 2 to 24 are blank: read as 0.
+                      "malformed B-X",
                       "in @00A\n busy 0",
                       "out reply:@00A; busy",
                       "close ",
@@ -218,7 +221,7 @@ TEST_F(ComLinkTest, ListenersSeeEveryLineItsFateAndItsReply) {
   ASSERT_TRUE(com.OpenCom(3, 38400, 100));
   port->input = "\n";
   link.ComPump();
-  EXPECT_EQ(seen.size(), 8u) << "a removed listener hears nothing";
+  EXPECT_EQ(seen.size(), 9u) << "a removed listener hears nothing";
 }
 
 TEST_F(ComLinkTest, IdleWaitOpensWithTheGate) {
