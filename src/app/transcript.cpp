@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/transcript.h"
 
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "common/visible_bytes.h"
+#include "platform/qt_text_files.h"
 
 namespace marlu {
 
@@ -51,12 +55,22 @@ Transcript::~Transcript() { Stop(); }
 bool Transcript::Open(const std::string& path, std::string& error) {
   path_ = path == "-" ? "the standard output" : path;
   failed_ = false;
+  kept_ = 0;
   bool opened = false;
   if (path == "-") {
     opened = file_.open(stdout, QIODevice::WriteOnly);
   } else {
+    const QFileInfo info(QString::fromStdString(path));
+    // A link planted where the transcript goes would have it truncate any file of the user's; a
+    // link to a terminal or a pipe (/dev/stderr) replaces nothing and is written through.
+    if (info.isSymLink() && (info.isFile() || !info.exists())) {
+      error = path + ": " + kSymbolicLinkRefused;
+      return false;
+    }
     file_.setFileName(QString::fromStdString(path));
-    opened = file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Unbuffered: each record goes to the system as it is written, so a failed one can be taken
+    // back (a buffer that cannot be written would refuse the resize below).
+    opened = file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
   }
   if (!opened) error = path + ": " + file_.errorString().toStdString();
   return opened;
@@ -71,7 +85,8 @@ void Transcript::Attach(ComLink& link) {
 void Transcript::Stop() {
   if (link_) link_->RemoveListener(listener_);
   link_ = nullptr;
-  if (file_.isOpen() && !file_.flush()) Fail();
+  errno = 0;
+  if (file_.isOpen() && !file_.flush()) Fail(errno);
 }
 
 void Transcript::Note(std::uint32_t ms, std::string_view text) {
@@ -96,13 +111,24 @@ void Transcript::Put(const std::string& record) {
   if (!file_.isOpen() || failed_) return;
   const auto size = static_cast<qint64>(record.size());
   // A reader (or a program that is killed next) sees every record as soon as it happened.
-  if (file_.write(record.data(), size) != size || !file_.flush()) Fail();
+  errno = 0;
+  if (file_.write(record.data(), size) != size || !file_.flush()) {
+    Fail(errno);
+    return;
+  }
+  kept_ += size;
 }
 
-void Transcript::Fail() {
+void Transcript::Fail(int error) {
   // Called inside the link's listeners: stop writing, but leave the listener in place.
   failed_ = true;
-  const std::string why = path_ + ": " + file_.errorString().toStdString();
+  // Qt loses the system's reason on a failed flush of its buffer ("Unknown error").
+  std::string reason = file_.errorString().toStdString();
+  if (error != 0 && (reason.empty() || reason == "Unknown error")) reason = std::strerror(error);
+  const std::string why = path_ + ": " + reason;
+  // A record that went in halfway would read as a whole one cut short: the transcript ends with
+  // the last record written whole (a file only; a pipe keeps what it was given).
+  if (file_.handle() != fileno(stdout) && kept_ >= 0) file_.resize(kept_);
   file_.close();
   if (onFailure) onFailure(why);
 }

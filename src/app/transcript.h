@@ -70,12 +70,15 @@ class Transcript {
  private:
   // Writes one record and flushes it; a failure stops the transcript.
   void Put(const std::string& record);
-  void Fail();
+  // `error` is the system's error number of the failed write, 0 when unknown.
+  void Fail(int error);
 
   std::uint32_t startMs_;
   QFile file_;
   std::string path_;
   bool failed_ = false;
+  // Bytes of the records written whole.
+  qint64 kept_ = 0;
   // The link's close record was written: findings that come later are left out.
   bool closed_ = false;
   ComLink* link_ = nullptr;

@@ -279,6 +279,33 @@ TEST(ProgramAttack, PoseLinesThatAreNoneAreMarkedAndStillAnsweredAsBefore) {
   EXPECT_EQ(marks, (std::vector<std::string>{"malformed @ time A-X", "malformed B C G=08"}));
 }
 
+TEST(ProgramAttack, AFullDiskIsNamedAndTheTranscriptEndsWithAWholeRecord) {
+  ProgramFolder place;
+  fs::create_directory(place.File("small"));
+  SmallFileSystem small(QString::fromStdString(place.File("small")));
+  // Without a file system of our own, a device that is always full.
+  const std::string log = small.Ok() ? place.File("small/run.log") : std::string("/dev/full");
+  ProgramProcess p({"--link", "pty", "--log", QString::fromStdString(log)});
+  const std::string path = p.LinkAddress();
+  ASSERT_FALSE(path.empty()) << p.Err();
+  TerminalPeer peer(path);
+  // Pose-length lines, so a record is cut mid-line when the disk fills.
+  std::string line = "@01";
+  for (char c = 'A'; c <= 'X'; ++c) line += std::string(1, c) + "80";
+  for (int i = 0; i < 120 && p.Err().find("transcript stops") == std::string::npos; ++i) {
+    ASSERT_EQ(Ask(peer, line + "\r\n").size(), kReply) << "line " << i;
+  }
+  EXPECT_TRUE(p.WaitForError("No space left on device")) << p.Err();
+  EXPECT_EQ(p.Err().find("Unknown error"), std::string::npos) << p.Err();
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(), 1) << p.Err();
+  if (small.Ok()) {
+    const std::string kept = place.Read("small/run.log");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), '\n') << "cut mid-record: ..." << kept.substr(kept.size() - 80);
+  }
+}
+
 TEST(ProgramAttack, AChannelTableThatIsAFifoIsNamedAsSuchNotAsMissing) {
   ProgramFolder place;
   const std::string fifo = place.File("DEF.INI");
