@@ -81,9 +81,8 @@ TEST(Transcript, FileHasEveryEventInOrderAsItHappens) {
   // The overlong line appears as far as the link kept it.
   const std::string kept = "half" + std::string(kMaxUnfinishedLine - 4, 'z');
   ASSERT_NE(log.find("424 in "), std::string::npos) << log;
-  EXPECT_EQ(log.substr(log.find("424 in ")),
-            "424 in " + kept + "\\n\n424 out r2" + kept + "\n424 malformed @ time=0A A-X\n" +
-                "424 close\n");
+  EXPECT_EQ(log.substr(log.find("424 in ")), "424 in " + kept + "\\n\n424 out r2" + kept +
+                                                 "\n424 malformed @ time=0A A-X\n" + "424 close\n");
 }
 
 // Findings come from a thread of their own, possibly after the link ended: they stand only

@@ -191,8 +191,8 @@ TEST_F(ComLinkTest, ListenersSeeEveryLineItsFateAndItsReply) {
   };
   std::vector<std::string> seen;
   const int id = link.AddListener([&](const LinkEvent& e) {
-    static const char* kinds[] = {"open", "in", "out", "close", "overflow", "open-failed",
-                                  "malformed"};
+    static const char* kinds[] = {"open",     "in",          "out",      "close",
+                                  "overflow", "open-failed", "malformed"};
     static const char* fates[] = {"query", "accepted", "busy"};
     std::string r = std::string(kinds[static_cast<int>(e.kind)]) + " " + std::string(e.text);
     if (e.kind == LinkEvent::Kind::Received) {
