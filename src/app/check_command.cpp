@@ -10,6 +10,7 @@
 #include "link/motion_file.h"
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
+#include "shell/file_places.h"
 
 namespace marlu {
 namespace {
@@ -18,9 +19,6 @@ constexpr int kFound = 1;
 constexpr int kFailed = 2;
 // The frame clock of the check: a display's usual rate.
 constexpr double kCheckFrameHz = 60;
-
-constexpr const char* kUsage =
-    "usage: sim-marlu --check [--json] [--repeats N] [--def-ini PATH] [--robot PATH] FILE...\n";
 
 void Print(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
@@ -100,7 +98,7 @@ std::optional<CheckOptions> ReadCheckOptions(const std::vector<std::string>& arg
       if (!v) return std::nullopt;
       o.robot = *v;
     } else {
-      error = "unknown option \"" + a + "\" with --check";
+      error = "unknown option " + a.substr(0, a.find('=')) + " with --check";
       return std::nullopt;
     }
   }
@@ -119,16 +117,26 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   std::string error;
   std::optional<CheckOptions> options = ReadCheckOptions(args, error);
   if (!options) {
-    Print(stderr, "sim-marlu: " + error + "\n" + kUsage);
+    // One line, as for the program's other usage errors.
+    Print(stderr, "sim-marlu: " + error + " (see sim-marlu --help)\n");
     return kFailed;
   }
-  QtTextFiles files(QCoreApplication::applicationDirPath().toStdString());
+  const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+  QtTextFiles files(programFolder);
   int status = 0;
 
+  // The table the window would read.
+  const FilePlaces places = UserFilePlaces(programFolder);
+  std::string defIni = FindDefIni(places, options->defIni);
+  if (defIni.empty() && places.defIniPlaces.size() > 1) {
+    Print(stderr, "sim-marlu: DEF.INI: none of " + PlacesText(places.defIniPlaces, " or ") +
+                      " exists (--def-ini PATH names one)\n");
+    return kFailed;
+  }
+  if (defIni.empty()) defIni = places.defIniPlaces.front();
   ChannelTable table;
-  const std::string defIni =
-      options->defIni.empty() ? files.InProgramFolder(kDefIniName) : options->defIni;
-  std::optional<std::string> defText = files.ReadText(defIni, kDefIniMaxBytes);
+  std::optional<std::string> defText =
+      files.Exists(defIni) ? files.ReadText(defIni, kDefIniMaxBytes) : std::nullopt;
   std::string english;
   if (!defText || !ParseDefIni(*defText, table, error, defIni, &english)) {
     const std::string why = UnreadableReason(defIni, kDefIniMaxBytes, "a channel table");

@@ -12,7 +12,7 @@ namespace marlu {
 struct CheckOptions {
   bool json = false;
   int repeats = 1;
-  std::string defIni;  // empty: the DEF.INI in the program's folder
+  std::string defIni;  // empty: the one the window reads (shell/file_places.h)
   std::string robot;   // empty: robot.toml beside the DEF.INI, when there is one
   std::vector<std::string> files;
 };

@@ -4,6 +4,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <cctype>
 #include <optional>
 
 #include "endpoints/endpoint_name.h"
@@ -13,8 +14,31 @@
 namespace marlu {
 namespace {
 
-std::string UsageError(const QCommandLineParser& parser, const std::string& message) {
-  return "sim-marlu: " + message + "\n\n" + parser.helpText().toStdString();
+// One line, so the error stays in sight; the help is one option away.
+std::string UsageError(const std::string& message) {
+  return "sim-marlu: " + message + " (see sim-marlu --help)\n";
+}
+
+// The parser's complaint in our words: an unknown option as it was written, dashes and all.
+std::string ParseError(const QCommandLineParser& parser, const QStringList& arguments) {
+  const QStringList unknown = parser.unknownOptionNames();
+  if (unknown.isEmpty()) {
+    std::string text = parser.errorText().toStdString();
+    if (!text.empty())
+      text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+  }
+  QString written = QStringLiteral("--") + unknown.first();
+  for (const QString& arg : arguments.mid(1)) {
+    const QString name = arg.section('=', 0, 0);
+    if (name.startsWith('-') &&
+        name.mid(name.startsWith(QLatin1String("--")) ? 2 : 1) == unknown.first()) {
+      written = name;
+      break;
+    }
+  }
+  return "unknown option " + written.toStdString();
 }
 
 }  // namespace
@@ -30,13 +54,14 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("ENDPOINT"));
   const QCommandLineOption defIni(
       QStringLiteral("def-ini"),
-      QStringLiteral("Read the channel table from PATH instead of the DEF.INI in the program's "
-                     "folder."),
+      QStringLiteral("Read the channel table from PATH instead of DEF.INI in the program's folder "
+                     "(installed: the first of the program's folder, ~/.config/sim-marlu/DEF.INI "
+                     "and the installed sample). With --check too."),
       QStringLiteral("PATH"));
   const QCommandLineOption robot(
       QStringLiteral("robot"),
       QStringLiteral("Read the robot description for the posture checks from PATH instead of the "
-                     "robot.toml beside DEF.INI."),
+                     "robot.toml beside DEF.INI. With --check too."),
       QStringLiteral("PATH"));
   const QCommandLineOption log(
       QStringLiteral("log"),
@@ -64,6 +89,14 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                      "where the real robot would tip, collide with itself or exceed its servos' "
                      "speed or range. Exit status 0: nothing found, 1: findings, 2: a file "
                      "unreadable or an option wrong."));
+  const QCommandLineOption json(QStringLiteral("json"),
+                                QStringLiteral("With --check: write one JSON document of every "
+                                               "file's findings instead of lines of text."));
+  const QCommandLineOption repeats(
+      QStringLiteral("repeats"),
+      QStringLiteral("With --check: play loops N times (1 to 9, as the loop scroll bar; 1 when "
+                     "not given)."),
+      QStringLiteral("N"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -73,17 +106,17 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "SIGINT, SIGTERM and SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const QCommandLineOption* option :
-       {&link, &defIni, &robot, &log, &record, &check, &edit, &help, &version}) {
+       {&link, &defIni, &robot, &log, &record, &edit, &check, &json, &repeats, &help, &version}) {
     parser.addOption(*option);
   }
 
   CommandLine result;
   auto fail = [&](const std::string& message) {
     result.exitStatus = kUsageError;
-    result.err = UsageError(parser, message);
+    result.err = UsageError(message);
     return result;
   };
-  if (!parser.parse(arguments)) return fail(parser.errorText().toStdString());
+  if (!parser.parse(arguments)) return fail(ParseError(parser, arguments));
   if (parser.isSet(help)) {
     result.exitStatus = 0;
     result.out = parser.helpText().toStdString();
@@ -97,6 +130,12 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   if (!parser.positionalArguments().isEmpty()) {
     return fail("unexpected argument \"" + parser.positionalArguments().first().toStdString() +
                 "\"");
+  }
+  // Listed for the help; a run without --check has no use for them.
+  for (const QCommandLineOption* option : {&json, &repeats}) {
+    if (parser.isSet(*option)) {
+      return fail("--" + option->names().first().toStdString() + " goes with --check only");
+    }
   }
   // One value per option: a second one would silently win.
   for (const QCommandLineOption* option : {&link, &defIni, &robot, &log, &record, &edit}) {

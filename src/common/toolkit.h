@@ -30,6 +30,11 @@ class ToolkitServices {
   // waiting for the user: the link goes on answering while the box is open.
   virtual void ShowMessage(std::string_view text) = 0;
 
+  // The same for a message whose caller also tells the standard error, in English: where there
+  // is no screen to show a box on, the box is left out, so the reason is said once, in one
+  // language.
+  virtual void ShowBoxOnly(std::string_view text) { ShowMessage(text); }
+
   // End the program at once, without closing handlers, once every message box shown has been
   // confirmed. The Qt implementation does not return; the fake records the request and returns,
   // so every caller returns right after calling it.

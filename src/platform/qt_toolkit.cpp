@@ -62,6 +62,14 @@ void QtToolkit::ShowMessage(std::string_view text) {
   box->show();
 }
 
+void QtToolkit::ShowBoxOnly(std::string_view text) {
+  if (Headless() && !boxesWhenHeadless_) {
+    if (onMessage) onMessage(std::string(text));
+    return;
+  }
+  ShowMessage(text);
+}
+
 bool QtToolkit::Headless() {
   const QString platform = QGuiApplication::platformName();
   return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");

@@ -26,6 +26,7 @@ class QtToolkit : public ToolkitServices {
   std::uint32_t NowMs() override;
   void SleepMs(std::uint32_t ms) override;
   void ShowMessage(std::string_view text) override;
+  void ShowBoxOnly(std::string_view text) override;
   void EndProgram() override;
   bool RunTimerEnabled() const override;
   void SetRunTimerEnabled(bool enabled) override;

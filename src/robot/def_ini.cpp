@@ -76,12 +76,19 @@ std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, st
 
 std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& files,
                                  ChannelTable& table, const std::string& givenPath,
-                                 const std::function<void(const std::string&)>& explain) {
+                                 const std::function<void(const std::string&)>& explain,
+                                 const std::vector<std::string>& lookedIn) {
   const std::string path = givenPath.empty() ? files.InProgramFolder(kDefIniName) : givenPath;
   std::string error;
   std::string english;
   std::optional<DefIni> result;
-  if (!files.Exists(path) && files.Present(path)) {
+  if (givenPath.empty() && lookedIn.size() > 1) {
+    // Installed: the program's folder is not where the user keeps files, so every place counts.
+    std::string list;
+    for (const std::string& place : lookedIn) list += "\n" + place;
+    error = "初期設定ファイル（DEF.INI）が次のどこにもありません。" + list + std::string(kEnding);
+    english = "DEF.INI: none of " + PlacesText(lookedIn, " or ") + " exists";
+  } else if (!files.Exists(path) && files.Present(path)) {
     // A folder, a FIFO or a device: there is something, so "missing" would send the user looking
     // for the wrong fault.
     error =
@@ -107,11 +114,24 @@ std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& file
     result = ParseDefIni(*text, table, error, path, &english);
   }
   if (!result) {
-    toolkit.ShowMessage(error);
-    if (explain) explain(english);
+    if (explain) {
+      toolkit.ShowBoxOnly(error);
+      explain(english);
+    } else {
+      toolkit.ShowMessage(error);
+    }
     toolkit.EndProgram();
   }
   return result;
+}
+
+std::string PlacesText(const std::vector<std::string>& places, std::string_view lastJoin) {
+  std::string text;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) text += i + 1 == places.size() ? std::string(lastJoin) : std::string(", ");
+    text += places[i];
+  }
+  return text;
 }
 
 }  // namespace marlu

@@ -41,9 +41,15 @@ std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, st
 
 // Reads DEF.INI from the program's folder, or from `path` when one is given. When it is missing or
 // unusable, shows the message (naming the file read), tells `explain` why in English ("PATH:
-// reason"), and ends the program; nothing is returned then.
+// reason"; the box is then left out where it would only repeat that on the standard error), and
+// ends the program; nothing is returned then. With no `path` and more than one place in
+// `lookedIn` (an installed program), the message for a missing file names every place.
 std::optional<DefIni> ReadDefIni(ToolkitServices& toolkit, const TextFiles& files,
                                  ChannelTable& table, const std::string& path = {},
-                                 const std::function<void(const std::string&)>& explain = {});
+                                 const std::function<void(const std::string&)>& explain = {},
+                                 const std::vector<std::string>& lookedIn = {});
+
+// "A, B or C", for messages that name where DEF.INI was looked for.
+std::string PlacesText(const std::vector<std::string>& places, std::string_view lastJoin);
 
 }  // namespace marlu

@@ -33,7 +33,13 @@ void CachedTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const bool selected = option.state & QStyle::State_Selected;
   const QPalette::ColorGroup group =
       option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-  if (selected) painter->fillRect(cell, option.palette.brush(group, QPalette::Highlight));
+  if (selected) {
+    painter->fillRect(cell, option.palette.brush(group, QPalette::Highlight));
+  } else if (const QVariant background = index.data(Qt::BackgroundRole);
+             background.canConvert<QBrush>()) {
+    // A row the model marks (a finding) stands out whether or not it has text.
+    painter->fillRect(cell, background.value<QBrush>());
+  }
   const QString text = index.data(Qt::DisplayRole).toString();
   if (text.isEmpty()) return;
 

@@ -42,6 +42,14 @@ FilePlaces FindFilePlaces(const std::string& programFolder, const std::string& c
   return places;
 }
 
+std::string FindDefIni(const FilePlaces& places, const std::string& given) {
+  if (!given.empty()) return given;
+  for (const std::string& place : places.defIniPlaces) {
+    if (QFileInfo(Q(place)).isFile()) return place;
+  }
+  return {};
+}
+
 FilePlaces UserFilePlaces(const std::string& programFolder) {
   return FindFilePlaces(
       programFolder,

@@ -36,6 +36,11 @@ FilePlaces PortablePlaces(const std::string& programFolder);
 FilePlaces FindFilePlaces(const std::string& programFolder, const std::string& configHome,
                           const std::string& dataHome);
 
+// The DEF.INI a run reads, whatever it does (the window, a link, --check, --edit): `given` (from
+// --def-ini) when there is one, else the first of `places.defIniPlaces` that exists; empty when
+// none does.
+std::string FindDefIni(const FilePlaces& places, const std::string& given = {});
+
 // The same with the user's own folders (~/.config, ~/.local/share or where XDG_* put them).
 FilePlaces UserFilePlaces(const std::string& programFolder);
 

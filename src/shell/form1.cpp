@@ -213,6 +213,9 @@ void Form1::BuildPanel() {
   place(Com, 8, 384, 73, 21, nullptr);
   Com->setEditable(true);
   Com->setInsertPolicy(QComboBox::NoInsert);
+  // The edit that shows "COM選択" is a widget of its own, which would keep the application's font
+  // and clip the text; in the panel's font it fits.
+  Com->lineEdit()->setFont(font);
   ShowComText();
   ComBtn = button("通信終了", 8, 384, 73, 25, "COMポートを閉じて通信を終了します");
   ComBtn->hide();

@@ -27,13 +27,10 @@ bool Form1::Form_Load() {
   Com->setCurrentIndex(-1);
   ShowComText();
 
-  // The first DEF.INI there is; none: the program's folder's, whose absence is then reported.
-  std::string defIni = defIniPath_;
-  for (auto place = places_.defIniPlaces.begin();
-       defIni.empty() && place != places_.defIniPlaces.end(); ++place) {
-    if (files_.Exists(*place)) defIni = *place;
-  }
-  std::optional<DefIni> ini = ReadDefIni(toolkit_, files_, robot_.table, defIni, onStartFailure);
+  // The first DEF.INI there is; none: its absence is reported with the places looked at.
+  const std::string defIni = FindDefIni(places_, defIniPath_);
+  std::optional<DefIni> ini =
+      ReadDefIni(toolkit_, files_, robot_.table, defIni, onStartFailure, places_.defIniPlaces);
   if (!ini) return false;
   for (const std::string& name : ini->axisNames) Combo1->addItem(QString::fromStdString(name));
   channelNames_ = ini->channelNames;

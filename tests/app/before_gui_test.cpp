@@ -126,7 +126,7 @@ TEST_F(NoDisplay, AnswersThatNeedNoWindowWork) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, "--link <ENDPOINT>", ""},
       {{"--version"}, 0, "Sim-Marlu ", ""},
-      {{"--bogus"}, kUsageError, "", "Usage: "},
+      {{"--bogus"}, kUsageError, "", "sim-marlu: unknown option --bogus (see sim-marlu --help)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

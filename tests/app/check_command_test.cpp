@@ -128,7 +128,8 @@ TEST_F(CheckCommand, WrongOptionsAreStatusTwo) {
                                   QStringList{"--frobnicate", "calm.txt"}, QStringList{}}) {
     const CheckRun run = Check(args);
     EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
-    EXPECT_NE(run.err.find("usage: sim-marlu --check"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with(" (see sim-marlu --help)\n")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_EQ(run.out, "");
   }
 }

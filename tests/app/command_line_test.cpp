@@ -78,16 +78,19 @@ TEST(CommandLine, FilesAreTakenFromWhereTheProgramStarted) {
   }
 }
 
-TEST(CommandLine, UsageErrorsSayWhatIsWrongAndShowTheUsage) {
+TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine) {
   struct Case {
     QStringList args;
     const char* says;
   };
   const Case cases[] = {
-      {{"--bogus"}, "Unknown option 'bogus'"},
-      {{"-x"}, "Unknown option 'x'"},
-      {{"--link"}, "Missing value after '--link'"},
-      {{"--log"}, "Missing value after '--log'"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"--json"}, "--json goes with --check only"},
+      {{"--repeats", "2"}, "--repeats goes with --check only"},
+      {{"--link"}, "missing value after '--link'"},
+      {{"--log"}, "missing value after '--log'"},
       {{"--link", "COM12"}, "COM1 to COM9"},
       {{"--link", "tcp:99999"}, "0 to 65535"},
       {{"--link", "serial"}, "is not a port"},
@@ -95,7 +98,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndShowTheUsage) {
       {{"--def-ini="}, "--def-ini needs a value"},
       {{"--link", "pty", "--link", "tcp:0"}, "--link is given more than once"},
       {{"extra"}, "unexpected argument \"extra\""},
-      {{"--help=yes"}, "Unexpected value after '--help'"},
+      {{"--help=yes"}, "unexpected value after '--help'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -104,10 +107,9 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndShowTheUsage) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("sim-marlu: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    // Qt names the running program in the usage line.
-    const std::string usage =
-        "Usage: " + QCoreApplication::arguments().constFirst().toStdString() + " [options]";
-    EXPECT_NE(r.err.find(usage), std::string::npos) << r.err;
+    // The error stays in sight: one line, and where to read more.
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" (see sim-marlu --help)\n")) << r.err;
   }
 }
 
@@ -119,7 +121,8 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZero) {
     EXPECT_EQ(r.err, "");
     for (const char* names :
          {"--link <ENDPOINT>", "--def-ini <PATH>", "--robot <PATH>", "--log <FILE>", "--version",
-          "tcp:ADDRESS:PORT", "QT_QPA_PLATFORM=offscreen"}) {
+          "tcp:ADDRESS:PORT", "QT_QPA_PLATFORM=offscreen", "--check", "--json", "--repeats <N>",
+          "~/.config/sim-marlu/DEF.INI"}) {
       EXPECT_NE(r.out.find(names), std::string::npos) << names << " in\n" << r.out;
     }
   }

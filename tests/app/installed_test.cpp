@@ -94,6 +94,18 @@ TEST(Installed, InstallAndPackageGiveAProgramThatRunsFromWhereItLands) {
   ASSERT_TRUE(tmp.isValid());
   const QString build = QStringLiteral(MARLU_BUILD_DIR);
   const QString destdir = tmp.filePath("destdir");
+  {
+    // A tree where only the program was built installs nothing rather than half: a file made at
+    // build time is missing for a moment.
+    const QString made = build + "/debian/changelog.gz";
+    ASSERT_TRUE(QFile::rename(made, made + ".aside"));
+    const bool installed = RunTool("cmake", {"--install", build, "--prefix", "/usr"}, output,
+                                   {"DESTDIR=" + tmp.filePath("half")});
+    ASSERT_TRUE(QFile::rename(made + ".aside", made));
+    EXPECT_FALSE(installed);
+    EXPECT_NE(output.find("has not been built"), std::string::npos) << output;
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("half"))) << "nothing copied";
+  }
   ASSERT_TRUE(
       RunTool("cmake", {"--install", build, "--prefix", "/usr"}, output, {"DESTDIR=" + destdir}))
       << output;
@@ -105,6 +117,11 @@ TEST(Installed, InstallAndPackageGiveAProgramThatRunsFromWhereItLands) {
   const QString deb = tmp.filePath("cpack/" + debs[0]);
   const QString unpacked = tmp.filePath("deb");
   ASSERT_TRUE(RunTool("dpkg-deb", {"-x", deb, unpacked}, output)) << output;
+
+  // Debian's own checks find nothing to mend (their notes aside).
+  if (RunTool("lintian", {"--version"}, output)) {
+    EXPECT_TRUE(RunTool("lintian", {"--fail-on", "error,warning", deb}, output)) << output;
+  }
 
   // What dpkg-shlibdeps found the program to need.
   ASSERT_TRUE(RunTool("dpkg-deb", {"-f", deb, "Depends"}, output)) << output;
@@ -129,12 +146,24 @@ TEST(Installed, InstallAndPackageGiveAProgramThatRunsFromWhereItLands) {
               Bytes(source + "/data/icons/sim-marlu.svg"));
     const QImage png(at("share/icons/hicolor/256x256/apps/sim-marlu.png"));
     EXPECT_EQ(png.size(), QSize(256, 256));
-    // The manual page says what --help says.
-    const std::string man = Bytes(at("share/man/man1/sim-marlu.1"));
+    // The manual page, compressed, says what --help says and what a reader looks for besides.
+    std::string man;
+    ASSERT_TRUE(RunTool("gzip", {"-dc", at("share/man/man1/sim-marlu.1.gz")}, man)) << man;
     EXPECT_EQ(man.rfind(".TH SIM-MARLU 1", 0), 0u) << man.substr(0, 200);
-    for (const char* option : {"\\-\\-link", "\\-\\-def\\-ini", "\\-\\-record", "\\-\\-version"}) {
+    for (const char* option : {"\\-\\-link", "\\-\\-def\\-ini", "\\-\\-record", "\\-\\-version",
+                               "\\-\\-check", "\\-\\-json", "\\-\\-repeats"}) {
       EXPECT_NE(man.find(std::string("\\fB") + option), std::string::npos) << option;
     }
+    for (const char* section : {".SH SYNOPSIS", ".SH THE LINE PROTOCOL", ".SH EXIT STATUS",
+                                ".SH FILES", ".SH EXAMPLES", ".SH SEE ALSO"}) {
+      EXPECT_NE(man.find(section), std::string::npos) << section;
+    }
+    // The project's changelog, as Debian reads it.
+    std::string changelog;
+    ASSERT_TRUE(RunTool("gzip", {"-dc", at("share/doc/sim-marlu/changelog.gz")}, changelog));
+    EXPECT_EQ(changelog.rfind("sim-marlu (" MARLU_VERSION ") ", 0), 0u) << changelog;
+    EXPECT_TRUE(QFileInfo::exists(at("share/bash-completion/completions/sim-marlu")));
+    EXPECT_TRUE(QFileInfo::exists(at("share/zsh/vendor-completions/_sim-marlu")));
 
     // Run from there on a console: it finds the installed sample and answers on its link.
     QTemporaryDir home;

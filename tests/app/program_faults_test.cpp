@@ -200,9 +200,9 @@ TEST(ProgramFaults, HugeChannelTableIsRefusedWithoutReadingItAndNamed) {
   ProgramProcess p({"--def-ini", QString::fromStdString(table)});
   EXPECT_EQ(p.Finish(), 1);
   const std::string err = p.Err();
-  EXPECT_NE(err.find("（" + table + "）"), std::string::npos) << "the path read: " << err;
-  EXPECT_EQ(err.find("（DEF.INI）"), std::string::npos) << err;
+  // The path read, once and in English: the Japanese box is for a window.
   EXPECT_NE(err.find("sim-marlu: cannot use the channel table " + table), std::string::npos) << err;
+  EXPECT_EQ(err.find("初期設定ファイル"), std::string::npos) << err;
 }
 
 }  // namespace

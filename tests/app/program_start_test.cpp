@@ -29,9 +29,11 @@ TEST(Program, UsageErrorsEndWithStatus2BeforeStartUp) {
     ASSERT_TRUE(p.Started());
     EXPECT_EQ(p.Finish(), 2);
     EXPECT_EQ(p.Out(), "");
-    EXPECT_NE(p.Err().find("sim-marlu: "), std::string::npos) << p.Err();
-    EXPECT_NE(p.Err().find("Usage: "), std::string::npos) << p.Err();
-    EXPECT_EQ(p.Err().find("DEF.INI）"), std::string::npos) << "start-up never ran";
+    // One line that stays in sight, pointing to the help.
+    EXPECT_EQ(p.Err().rfind("sim-marlu: ", 0), 0u) << p.Err();
+    EXPECT_TRUE(p.Err().ends_with(" (see sim-marlu --help)\n")) << p.Err();
+    EXPECT_EQ(p.Err().find('\n'), p.Err().size() - 1) << p.Err();
+    EXPECT_EQ(p.Err().find("DEF.INI"), std::string::npos) << "start-up never ran";
   }
 }
 
@@ -61,11 +63,9 @@ TEST(Program, StartFailuresEndWithStatus1AndSayWhy) {
       {{"--link", "pty:" + file}, {"not a symbolic link"}},
       {{"--link", "pty:/nonexistent/robot"}, {"/nonexistent/robot"}},
       {{"--log", "/nonexistent/run.log"}, {"cannot write the transcript", "/nonexistent/run.log"}},
-      // The table read is named, and an English line follows, as for the other errors.
+      // The table read is named in English, as for the other errors.
       {{"--def-ini", "/nonexistent/DEF.INI"},
-       {"初期設定ファイル（/nonexistent/"
-        "DEF.INI）がありません。\nエラーのためアプリケーションを終了します。",
-        "sim-marlu: cannot use the channel table /nonexistent/DEF.INI: no such file"}},
+       {"sim-marlu: cannot use the channel table /nonexistent/DEF.INI: no such file"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -76,6 +76,8 @@ TEST(Program, StartFailuresEndWithStatus1AndSayWhy) {
     for (const std::string& says : c.says) {
       EXPECT_NE(p.Err().find(says), std::string::npos) << says << " in\n" << p.Err();
     }
+    // Said once, in English: the window's Japanese box has no place on the standard error.
+    EXPECT_EQ(p.Err().find("エラー"), std::string::npos) << p.Err();
   }
   EXPECT_EQ(elsewhere.Read("not-a-link"), "keep me");
 }

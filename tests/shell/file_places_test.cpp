@@ -132,6 +132,47 @@ TEST_F(FilePlacesTest, NoDefIniAnywhereIsTheMissingFileMessage) {
   EXPECT_NE(toolkit.messages[0].find("DEF.INI"), std::string::npos);
 }
 
+// An installed program whose places all lack the table says where it looked, in the box and in
+// English for the standard error, each once.
+TEST_F(FilePlacesTest, NoDefIniInAnyPlaceNamesThemAll) {
+  FilePlaces places = Find("usr/bin");
+  places.defIniPlaces = {P("usr/bin/DEF.INI"), P("home/.config/sim-marlu/DEF.INI"),
+                         P("usr/share/sim-marlu/DEF.INI")};
+  testing::RecordingToolkit toolkit;
+  Form1 form(toolkit, P("usr/bin"));
+  form.SetPlaces(places);
+  std::vector<std::string> told;
+  form.onStartFailure = [&told](const std::string& why) { told.push_back(why); };
+  EXPECT_FALSE(form.Form_Load());
+  EXPECT_TRUE(toolkit.ended);
+  ASSERT_EQ(toolkit.messages.size(), 1u);
+  ASSERT_EQ(told.size(), 1u);
+  for (const std::string& place : places.defIniPlaces) {
+    EXPECT_NE(toolkit.messages[0].find("\n" + place + "\n"), std::string::npos)
+        << toolkit.messages[0];
+    EXPECT_NE(told[0].find(place), std::string::npos) << told[0];
+  }
+  EXPECT_NE(toolkit.messages[0].find("エラーのためアプリケーションを終了します。"),
+            std::string::npos);
+  EXPECT_EQ(told[0].find("エラー"), std::string::npos) << told[0];
+}
+
+// FindDefIni is what --check uses too: a table named on the command line wins, even when it is
+// missing; otherwise the first place that holds a file.
+TEST_F(FilePlacesTest, FindDefIniTakesTheGivenTableOrTheFirstFile) {
+  FilePlaces places = Find("usr/bin");
+  places.defIniPlaces = {P("a/DEF.INI"), P("b/DEF.INI"), P("c/DEF.INI")};
+  EXPECT_EQ(FindDefIni(places), "");
+  ASSERT_TRUE(QDir().mkpath(Q("a/DEF.INI")));  // a folder of that name is no table
+  ASSERT_TRUE(QDir().mkpath(Q("c")));
+  root.Write("c/DEF.INI", "x");
+  EXPECT_EQ(FindDefIni(places), P("c/DEF.INI"));
+  ASSERT_TRUE(QDir().mkpath(Q("b")));
+  root.Write("b/DEF.INI", "x");
+  EXPECT_EQ(FindDefIni(places), P("b/DEF.INI"));
+  EXPECT_EQ(FindDefIni(places, "/given/DEF.INI"), "/given/DEF.INI");
+}
+
 TEST_F(FilePlacesTest, APoseSavedByAnInstalledProgramSaysWhereItWent) {
   InstallSample();
   testing::RecordingToolkit toolkit;

@@ -287,12 +287,23 @@ TEST_F(Form1Test, RepeatScrollBarMovesByOneBesideTheThumb) {
   }
 }
 
-TEST_F(Form1Test, ComTextShowsFromItsFirstCharacter) {
+// "COM選択" fits the field that the COM list's box of 73 x 21 leaves it, in the panel's font, and
+// shows from its first character.
+TEST_F(Form1Test, ComTextFitsItsField) {
   QLineEdit* edit = f.Com->lineEdit();
   ASSERT_EQ(edit->text(), QString::fromUtf8("COM選択"));
-  // Wider than the field, so where the field stands decides what shows.
-  ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width() - 4);
+  EXPECT_EQ(f.Com->size(), QSize(73, 21));
+  // The panel's font, not the application's.
+  EXPECT_EQ(QFontInfo(edit->font()).family(), QFontInfo(f.Combo1->font()).family());
+  EXPECT_EQ(edit->font().pointSizeF(), f.Combo1->font().pointSizeF());
   f.grab();  // painting places the text in the field
+  // The room QLineEdit gives its text: its contents less its text margins and the 2 pixels it
+  // keeps on either side.
+  const QMargins m = edit->textMargins();
+  const int room = edit->contentsRect().width() - m.left() - m.right() - 4;
+  EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), room)
+      << "field " << edit->geometry().x() << "+" << edit->width() << ", margins " << m.left() << "/"
+      << m.right();
   EXPECT_EQ(edit->cursorPositionAt(QPoint(2, edit->height() / 2)), 0);
 }
 

@@ -485,5 +485,40 @@ TEST_F(LinkMonitorTest, ListsPaintTheirTexts) {
   EXPECT_GT(ink(fate, highlight), 10);
 }
 
+// A finding stands out on the colour its model gives it, in every column, also when not selected.
+TEST_F(LinkMonitorTest, AFindingRowIsPaintedOnItsBackground) {
+  LinkMonitor& m = OpenMonitor();
+  LinkEvent e;
+  e.kind = LinkEvent::Kind::Received;
+  e.ms = 3;
+  const std::string query = "\n";
+  e.text = query;
+  e.fate = LineFate::Query;
+  f.Traffic().Record(e);
+  f.Traffic().RecordFinding(4, "速度超過：G 485°/s");
+  m.Refresh();
+  QTableView* v = m.TrafficView;
+  v->clearSelection();
+  QCoreApplication::processEvents();
+  const int finding = m.Traffic().rowCount() - 1;
+  ASSERT_EQ(m.Traffic().Record(finding).kind, LinkRecord::Kind::Finding);
+  const QVariant brush =
+      m.Traffic().data(m.Traffic().index(finding, TrafficModel::kLine), Qt::BackgroundRole);
+  ASSERT_TRUE(brush.canConvert<QBrush>());
+  const QColor amber = brush.value<QBrush>().color();
+  const QColor base = v->palette().color(QPalette::Active, QPalette::Base);
+  ASSERT_NE(amber, base);
+  const QImage img = v->viewport()->grab().toImage();
+  for (int column = 0; column < m.Traffic().columnCount(); ++column) {
+    SCOPED_TRACE(column);
+    // A corner of the cell, clear of the grid and the text.
+    const QRect cell = v->visualRect(m.Traffic().index(finding, column));
+    ASSERT_TRUE(img.rect().contains(cell.topLeft() + QPoint(2, 2)));
+    EXPECT_EQ(img.pixelColor(cell.topLeft() + QPoint(2, 2)), amber);
+    const QRect plain = v->visualRect(m.Traffic().index(finding - 1, column));
+    EXPECT_EQ(img.pixelColor(plain.topLeft() + QPoint(2, 2)), base);
+  }
+}
+
 }  // namespace
 }  // namespace marlu

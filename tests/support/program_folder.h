@@ -25,6 +25,8 @@ class RecordingToolkit : public QtToolkit {
   // Runs after each such round.
   std::function<void()> afterEvents;
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  // As on a screen: the box is shown (here: recorded) beside what the standard error is told.
+  void ShowBoxOnly(std::string_view text) override { messages.emplace_back(text); }
   void EndProgram() override { ended = true; }
   void ProcessEvents() override {
     if (beforeEvents) beforeEvents();
