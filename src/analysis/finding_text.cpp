@@ -36,8 +36,16 @@ std::string Channel(int n) { return std::string(1, ChannelLetter(n)); }
 
 std::string_view FindingKindName(FindingKind kind) {
   switch (kind) {
+    case FindingKind::File:
+      return "file";
+    case FindingKind::Loop:
+      return "loop";
     case FindingKind::Balance:
       return "balance";
+    case FindingKind::Floor:
+      return "floor";
+    case FindingKind::Lean:
+      return "lean";
     case FindingKind::Support:
       return "support";
     case FindingKind::Collision:
@@ -50,11 +58,29 @@ std::string_view FindingKindName(FindingKind kind) {
   return "balance";
 }
 
+std::string_view SeverityName(Severity severity) {
+  return severity == Severity::Error ? "error" : "warning";
+}
+
 std::string FindingText(const Finding& f) {
   switch (f.kind) {
+    case FindingKind::File:
+      return f.detail;
+    case FindingKind::Loop:
+      return "終わらないループ：" + std::to_string(f.target + 1) + " 行目へ戻り続けます";
     case FindingKind::Balance:
-      return (f.verdict == Verdict::Tips ? "転倒の恐れ（余裕 " : "バランス注意（余裕 ") +
-             Whole(f.margin) + "）";
+      switch (f.verdict) {
+        case Verdict::Falls:
+          return "転倒の恐れ（余裕 " + Whole(f.margin) + "）";
+        case Verdict::Tips:
+          return "傾く恐れ（" + Whole(f.rollDeg) + "°、" + Names(f.restingOn, "、") + "へ）";
+        default:
+          return "バランス注意（余裕 " + Whole(f.margin) + "）";
+      }
+    case FindingKind::Floor:
+      return "床にめり込む：" + Names(f.boxes, "、") + "（深さ " + Whole(f.depth) + "）";
+    case FindingKind::Lean:
+      return "傾き " + Whole(f.leanDeg) + "°（限界 " + Whole(f.limit) + "°）";
     case FindingKind::Support:
       return "接地：" + Names(f.boxes, "、");
     case FindingKind::Collision:
@@ -79,67 +105,145 @@ std::string FindingsText(const std::vector<Finding>& findings) {
 
 std::string CheckFileText(std::string_view path, const FileCheck& check) {
   std::string out;
+  int errors = 0, warnings = 0, accepted = 0;
   for (const RowFinding& r : check.findings) {
-    out += std::string(path) + ":" + std::to_string(r.row + 1) + ": " +
-           std::string(FindingKindName(r.finding.kind)) + ": " + FindingText(r.finding) + "\n";
+    const Severity severity = SeverityOf(r.finding);
+    std::string label(SeverityName(severity));
+    if (r.accepted) {
+      ++accepted;
+      label = "accepted " + label;
+    } else {
+      ++(severity == Severity::Error ? errors : warnings);
+    }
+    out += std::string(path) + ":" + std::to_string(r.row + 1) + ": " + label + ": " +
+           std::string(FindingKindName(r.finding.kind)) + ": " + FindingText(r.finding);
+    if (r.accepted && !r.acceptedBecause.empty()) out += "（" + r.acceptedBecause + "）";
+    out += "\n";
   }
   out += std::string(path) + ": " + std::to_string(check.findings.size()) +
          (check.findings.size() == 1 ? " finding" : " findings") + ", " +
          std::to_string(check.durationMs) + " ms, " + std::to_string(check.frames) +
          " frames, smallest margin " + Whole(check.minMargin);
   if (!CollisionsChecked()) out += ", " + std::string(kCollisionsNotChecked);
+  if (!check.findings.empty()) {
+    out += "; " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
+           std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    if (accepted > 0) out += ", " + std::to_string(accepted) + " accepted";
+  }
   out += "\n";
   return out;
 }
 
+namespace {
+
+nlohmann::ordered_json NamesOf(const std::vector<int>& boxes) {
+  std::vector<std::string> names;
+  for (int b : boxes) names.emplace_back(FigureBoxName(b));
+  return names;
+}
+
+std::string_view VerdictName(Verdict v) {
+  switch (v) {
+    case Verdict::Falls:
+      return "falls";
+    case Verdict::Tips:
+      return "tips";
+    default:
+      return "marginal";
+  }
+}
+
+nlohmann::ordered_json FindingJson(const RowFinding& r) {
+  const Finding& f = r.finding;
+  nlohmann::ordered_json j;
+  j["line"] = r.row + 1;
+  j["row"] = r.row;
+  j["at_ms"] = f.atMs;
+  j["kind"] = FindingKindName(f.kind);
+  j["severity"] = SeverityName(SeverityOf(f));
+  j["accepted"] = r.accepted;
+  if (r.accepted) j["accepted_because"] = r.acceptedBecause;
+  switch (f.kind) {
+    case FindingKind::File:
+      j["reason"] = f.reason;
+      if (f.reason == "unread" || f.reason == "past_256") j["unread"] = f.count;
+      if (f.reason == "step_outside" || f.reason == "stop_outside") j["target_row"] = f.target;
+      break;
+    case FindingKind::Loop:
+      j["reason"] = f.reason;
+      j["target_row"] = f.target;
+      break;
+    case FindingKind::Balance:
+      j["verdict"] = VerdictName(f.verdict);
+      j["margin"] = Tenths(f.margin);
+      j["roll"] = Tenths(f.rollDeg);
+      j["lean"] = Tenths(f.leanDeg);
+      j["support"] = f.boxes;
+      j["rests_on"] = f.restingOn;
+      j["rests_on_names"] = NamesOf(f.restingOn);
+      break;
+    case FindingKind::Floor:
+      j["boxes"] = f.boxes;
+      j["names"] = NamesOf(f.boxes);
+      j["depth"] = Tenths(f.depth);
+      break;
+    case FindingKind::Lean:
+      j["lean"] = Tenths(f.leanDeg);
+      j["limit"] = Tenths(f.limit);
+      break;
+    case FindingKind::Support:
+    case FindingKind::Collision:
+      j["boxes"] = f.boxes;
+      j["names"] = NamesOf(f.boxes);
+      if (f.kind == FindingKind::Collision) j["depth"] = Tenths(f.depth);
+      break;
+    case FindingKind::Speed:
+      j["channel"] = f.channel;
+      j["deg_per_s"] = Tenths(f.degPerS);
+      j["limit"] = Tenths(f.limit);
+      break;
+    case FindingKind::Range:
+      j["channel"] = f.channel;
+      j["angle"] = Tenths(f.angleDeg);
+      j["limit"] = Tenths(f.limit);
+      break;
+  }
+  j["text"] = FindingText(f);
+  return j;
+}
+
+}  // namespace
+
 std::string CheckJson(const std::vector<CheckedFile>& files) {
   nlohmann::ordered_json doc;
+  doc["schema"] = kCheckJsonSchema;
   doc["files"] = nlohmann::ordered_json::array();
   for (const CheckedFile& file : files) {
     nlohmann::ordered_json entry;
     entry["path"] = file.path;
+    entry["status"] = file.status;
+    if (!file.error.empty()) {
+      entry["error"] = file.error;
+      doc["files"].push_back(std::move(entry));
+      continue;
+    }
     entry["duration_ms"] = file.check.durationMs;
     entry["frames"] = file.check.frames;
     entry["min_margin"] = Tenths(file.check.minMargin);
     entry["collisions_checked"] = CollisionsChecked();
-    entry["findings"] = nlohmann::ordered_json::array();
+    int errors = 0, warnings = 0, accepted = 0;
     for (const RowFinding& r : file.check.findings) {
-      const Finding& f = r.finding;
-      nlohmann::ordered_json j;
-      j["line"] = r.row + 1;
-      j["row"] = r.row;
-      j["at_ms"] = f.atMs;
-      j["kind"] = FindingKindName(f.kind);
-      switch (f.kind) {
-        case FindingKind::Balance:
-          j["margin"] = Tenths(f.margin);
-          j["lean"] = Tenths(f.leanDeg);
-          j["support"] = f.boxes;
-          j["verdict"] = f.verdict == Verdict::Tips ? "tips" : "marginal";
-          break;
-        case FindingKind::Support:
-        case FindingKind::Collision: {
-          j["boxes"] = f.boxes;
-          std::vector<std::string> names;
-          for (int b : f.boxes) names.emplace_back(FigureBoxName(b));
-          j["names"] = names;
-          if (f.kind == FindingKind::Collision) j["depth"] = Tenths(f.depth);
-          break;
-        }
-        case FindingKind::Speed:
-          j["channel"] = f.channel;
-          j["deg_per_s"] = Tenths(f.degPerS);
-          j["limit"] = Tenths(f.limit);
-          break;
-        case FindingKind::Range:
-          j["channel"] = f.channel;
-          j["angle"] = Tenths(f.angleDeg);
-          j["limit"] = Tenths(f.limit);
-          break;
+      if (r.accepted) {
+        ++accepted;
+      } else {
+        ++(SeverityOf(r.finding) == Severity::Error ? errors : warnings);
       }
-      j["text"] = FindingText(f);
-      entry["findings"].push_back(std::move(j));
     }
+    entry["errors"] = errors;
+    entry["warnings"] = warnings;
+    entry["accepted"] = accepted;
+    entry["findings"] = nlohmann::ordered_json::array();
+    for (const RowFinding& r : file.check.findings) entry["findings"].push_back(FindingJson(r));
     doc["files"].push_back(std::move(entry));
   }
   return doc.dump(2) + "\n";

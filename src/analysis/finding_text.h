@@ -5,14 +5,18 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/motion_check.h"
 
 namespace marlu {
 
-// "balance", "support", "collision", "speed", "range": the kind as --check and its JSON name it.
+// "file", "loop", "balance", "floor", "lean", "support", "collision", "speed", "range": the kind
+// as --check and its JSON name it.
 std::string_view FindingKindName(FindingKind kind);
+// "error" or "warning".
+std::string_view SeverityName(Severity severity);
 
 // One finding in Japanese: 転倒の恐れ（余裕 -31）, 干渉：左上腕×腰（深さ 113）, 速度超過：H
 // 2200°/s, ...
@@ -27,11 +31,23 @@ inline constexpr std::string_view kCollisionsNotChecked = "干渉は検査して
 // --check's report of one file: one line per finding, "FILE:LINE: kind: details", then a summary.
 std::string CheckFileText(std::string_view path, const FileCheck& check);
 
+// The version of --check's JSON document: raised whenever a field changes meaning or goes.
+inline constexpr int kCheckJsonSchema = 2;
+
 struct CheckedFile {
+  CheckedFile(std::string path_, FileCheck check_, int status_ = 0, std::string error_ = {})
+      : path(std::move(path_)),
+        check(std::move(check_)),
+        status(status_),
+        error(std::move(error_)) {}
   std::string path;
   FileCheck check;
+  int status = 0;     // the file's own exit status
+  std::string error;  // the file could not be checked: why
 };
-// --check --json: {"files":[{"path","duration_ms","frames","min_margin","findings":[...]}]}.
+// --check --json: {"schema","files":[{"path","status","duration_ms","frames","min_margin",
+// "collisions_checked","errors","warnings","accepted","findings":[...]}]}; a file that could not
+// be checked has "path", "status" and "error" only.
 std::string CheckJson(const std::vector<CheckedFile>& files);
 
 }  // namespace marlu

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The floor is the supporting plane of the figure (every corner on or above it) whose normal lies
-// closest to the waist's down direction. Every such plane passes through the lowest corner v, so
-// the planes are searched there: written as a height over the plane across the down direction,
-// H = g·q, a plane through v supports the figure when every corner's height H_p over v is at
-// least g·q_p. Those g form a polygon whose corners are the hull's faces around v, and the corner
-// nearest g = 0 is the flattest face, found from the 2-D hull of the points q_p / H_p (the polar
-// of that polygon). A sole flat on the floor gives g = 0 up to rounding.
+// Balance rests the rigid pose where the robot would rest. From the face it stood on in the frame
+// before (gravity carried along with the box it stood on, so that a joint turning above a foot
+// does not tilt the floor), the pose is set down on its lowest corner; while the centre of mass
+// lies outside the support polygon, it rolls about the polygon's edge or corner nearest the
+// centre of mass until the next corner comes down, and again, until it rests or has rolled past
+// the fall angle. The first frame stands the waist upright.
 #include "analysis/posture.h"
 
 #include <algorithm>
@@ -172,89 +171,140 @@ bool PostureModel::Allowed(int a, int b) const {
   return allowed_[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
 }
 
-Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes) {
+namespace {
+
+constexpr int kCorners = kFigureBoxes * 8;
+using Corners = std::array<Vec3, kCorners>;
+constexpr double kFallDeg = 45;
+constexpr double kDegrees = 180 / std::numbers::pi;
+// Rolls from one corner to the next; a pose meets far fewer corners before it rests or falls.
+constexpr int kMaxRolls = 48;
+
+// A box's three edges from its first corner, at length 1: the frame a stance is carried in.
+std::array<Vec3, 3> EdgesOf(const BoxCorners& c) {
+  const Vec3 a = ToVec3(c[0]);
+  return {Unit(ToVec3(c[1]) - a), Unit(ToVec3(c[3]) - a), Unit(ToVec3(c[4]) - a)};
+}
+
+// One face the pose stands on: the floor's normal and offset, what touches it, the margin.
+struct Face {
+  Vec3 n;
+  double offset = 0;
+  Vec3 e1, e2;
+  std::vector<V2> polygon;
+  std::array<bool, kFigureBoxes> touching{};
+  std::array<int, kFigureBoxes> cornersOn{};
+  double margin = 0;
+};
+
+Face FaceAlong(const Corners& p, Vec3 com, Vec3 n, double tolerance) {
+  Face f;
+  f.n = n;
+  f.offset = -INFINITY;
+  for (const Vec3& q : p) f.offset = std::max(f.offset, Dot(n, q));
+  Across(n, f.e1, f.e2);
+  std::vector<V2> contact;
+  for (int i = 0; i < kCorners; ++i) {
+    if (f.offset - Dot(n, p[static_cast<std::size_t>(i)]) > tolerance) continue;
+    f.touching[static_cast<std::size_t>(i / 8)] = true;
+    ++f.cornersOn[static_cast<std::size_t>(i / 8)];
+    const Vec3& q = p[static_cast<std::size_t>(i)];
+    contact.push_back(V2{Dot(q, f.e1), Dot(q, f.e2), i});
+  }
+  f.polygon = Hull(contact);
+  if (f.polygon.empty() && !contact.empty()) f.polygon.push_back(contact.front());
+  f.margin = SignedMargin(V2{Dot(com, f.e1), Dot(com, f.e2)}, f.polygon);
+  return f;
+}
+
+// The point of the polygon's boundary nearest `c`.
+V2 NearestOnBoundary(V2 c, const std::vector<V2>& h) {
+  if (h.size() == 1) return h[0];
+  V2 best = h[0];
+  double bestD = INFINITY;
+  const std::size_t edges = h.size() == 2 ? 1 : h.size();
+  for (std::size_t i = 0; i < edges; ++i) {
+    const V2 a = h[i];
+    const V2 b = h[(i + 1) % h.size()];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    const double t =
+        len2 > 0 ? std::clamp(((c.x - a.x) * dx + (c.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
+    const V2 q{a.x + t * dx, a.y + t * dy};
+    const double d = std::hypot(c.x - q.x, c.y - q.y);
+    if (d < bestD) {
+      bestD = d;
+      best = q;
+    }
+  }
+  return best;
+}
+
+struct Rest {
+  Face first;  // the face it was set down on
+  Face last;   // where it rests, or where the roll passed the fall angle
+  double rollDeg = 0;
+  bool fellPast = false;
+};
+
+// Sets the pose down along `n` and rolls it until the centre of mass stands over its support.
+Rest RollToRest(const Corners& p, Vec3 com, Vec3 n, double tolerance) {
+  Rest r;
+  const Vec3 n0 = n;
+  r.first = FaceAlong(p, com, n, tolerance);
+  Face face = r.first;
+  for (int roll = 0; roll < kMaxRolls && face.margin < 0; ++roll) {
+    // The centre of mass goes down over the nearest edge or corner, turning the floor's normal
+    // towards it until the next corner reaches the floor.
+    const V2 c{Dot(com, face.e1), Dot(com, face.e2)};
+    const V2 pivot = NearestOnBoundary(c, face.polygon);
+    const Vec3 out = Unit((c.x - pivot.x) * face.e1 + (c.y - pivot.y) * face.e2);
+    if (Length(out) == 0) break;
+    const Vec3 q = pivot.x * face.e1 + pivot.y * face.e2 + face.offset * n;
+    double angle = std::numbers::pi / 2;
+    for (const Vec3& corner : p) {
+      const Vec3 at = corner - q;
+      const double x = Dot(at, out);
+      const double y = -Dot(at, n);
+      if (x <= 1e-9 || y <= 1e-9) continue;
+      angle = std::min(angle, std::atan2(y, x));
+    }
+    // Nothing in the way: it lies down; a corner that met the floor already moves the pose on.
+    angle = std::max(angle, 1e-7);
+    n = Unit(std::cos(angle) * n + std::sin(angle) * out, n);
+    face = FaceAlong(p, com, n, tolerance);
+    if (std::acos(std::clamp(Dot(n, n0), -1.0, 1.0)) * kDegrees > kFallDeg) {
+      r.fellPast = true;
+      break;
+    }
+  }
+  r.last = face;
+  r.rollDeg = std::acos(std::clamp(Dot(face.n, n0), -1.0, 1.0)) * kDegrees;
+  return r;
+}
+
+std::vector<int> BoxList(const std::array<bool, kFigureBoxes>& on) {
+  std::vector<int> boxes;
+  for (int b = 0; b < kFigureBoxes; ++b) {
+    if (on[static_cast<std::size_t>(b)]) boxes.push_back(b);
+  }
+  return boxes;
+}
+
+}  // namespace
+
+Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes, const Stance& before) {
   const RobotDescription& d = model.Description();
   Balance result;
   // The waist's down direction: from its top face to its bottom face.
   const BoxCorners& waist = boxes[0];
-  const Vec3 down = Unit(ToVec3(waist[4]) - ToVec3(waist[0]), kDown);
+  const Vec3 waistDown = Unit(ToVec3(waist[4]) - ToVec3(waist[0]), kDown);
 
-  constexpr int kCorners = kFigureBoxes * 8;
-  std::array<Vec3, kCorners> p;
-  int lowest = 0;
+  Corners p;
   for (int i = 0; i < kCorners; ++i) {
-    p[i] = ToVec3(boxes[static_cast<std::size_t>(i / 8)][static_cast<std::size_t>(i % 8)]);
-    if (Dot(p[i], down) > Dot(p[lowest], down)) lowest = i;
+    p[static_cast<std::size_t>(i)] =
+        ToVec3(boxes[static_cast<std::size_t>(i / 8)][static_cast<std::size_t>(i % 8)]);
   }
-  const Vec3 v = p[lowest];
-  Vec3 u1, u2;
-  Across(down, u1, u2);
-
-  // The polar points q_p / H_p. Corners level with v (within rounding) stand far out, so that
-  // the faces they make with v come out flat.
-  constexpr double kLevel = 1e-3;
-  std::vector<V2> w;
-  w.reserve(kCorners + 1);
-  w.push_back(V2{0, 0, -1});
-  // Corners level with v that span an area with it make a face square to the down direction:
-  // the common case of a sole flat on the floor, taken as it is.
-  std::vector<V2> level;
-  for (int i = 0; i < kCorners; ++i) {
-    if (i == lowest) continue;
-    const Vec3 r = p[i] - v;
-    const double h = -Dot(r, down);
-    const V2 q{Dot(r, u1), Dot(r, u2), i};
-    if (q.x == 0 && q.y == 0) continue;
-    if (h <= kLevel) level.push_back(q);
-    w.push_back(V2{q.x / std::max(h, kLevel), q.y / std::max(h, kLevel), i});
-  }
-  bool flat = false;
-  for (std::size_t i = 1; i < level.size() && !flat; ++i) {
-    flat = std::abs(level[0].x * level[i].y - level[0].y * level[i].x) > 1;
-  }
-  const std::vector<V2> hull = flat ? std::vector<V2>{} : Hull(w);
-  // Each hull edge away from the origin is a face through v; its gradient g solves g·a = g·b = 1.
-  double bestG2 = INFINITY;
-  V2 g{0, 0};
-  for (std::size_t i = 0; i < hull.size(); ++i) {
-    const V2 a = hull[i];
-    const V2 b = hull[(i + 1) % hull.size()];
-    if (a.tag < 0 || b.tag < 0) continue;
-    const double det = a.x * b.y - a.y * b.x;
-    if (det <= 0) continue;  // an edge the origin does not lie inside of
-    const V2 cand{(b.y - a.y) / det, (a.x - b.x) / det};
-    const double g2 = cand.x * cand.x + cand.y * cand.y;
-    if (g2 < bestG2) {
-      bestG2 = g2;
-      g = cand;
-    }
-  }
-  if (!std::isfinite(bestG2)) g = V2{0, 0};
-
-  const Vec3 n = Unit(down + g.x * u1 + g.y * u2, kDown);
-  result.floorNormal = ToPoint(n);
-  // Rounding may leave a corner a hair below the plane through v: the floor goes through the
-  // lowest of them along its normal.
-  double offset = Dot(n, v);
-  for (const Vec3& q : p) offset = std::max(offset, Dot(n, q));
-  result.floorOffset = offset;
-  result.leanDeg = std::acos(std::clamp(Dot(n, down), -1.0, 1.0)) * 180 / std::numbers::pi;
-
-  Vec3 e1, e2;
-  Across(n, e1, e2);
-  std::vector<V2> contact;
-  std::array<bool, kFigureBoxes> touching{};
-  for (int i = 0; i < kCorners; ++i) {
-    if (offset - Dot(n, p[i]) > d.floorTolerance) continue;
-    touching[static_cast<std::size_t>(i / 8)] = true;
-    contact.push_back(V2{Dot(p[i], e1), Dot(p[i], e2), i});
-  }
-  for (int b = 0; b < kFigureBoxes; ++b) {
-    if (touching[static_cast<std::size_t>(b)]) result.touching.push_back(b);
-  }
-  std::vector<V2> polygon = Hull(contact);
-  if (polygon.empty() && !contact.empty()) polygon.push_back(contact.front());
-
   Vec3 com;
   double total = 0;
   for (int b = 0; b < kFigureBoxes; ++b) {
@@ -264,24 +314,176 @@ Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes) {
     total += m;
   }
   if (total > 0) com = (1 / total) * com;
-  result.centreOfMass = ToPoint(com);
-  const Vec3 onFloor = com + (offset - Dot(n, com)) * n;
-  result.centreOnFloor = ToPoint(onFloor);
-  const double along = Dot(onFloor, n);
-  for (const V2& c : polygon) {
-    result.supportPolygon.push_back(ToPoint(c.x * e1 + c.y * e2 + along * n));
+
+  // Each box it rested on may be the one that kept its place; the robot stays on the one that
+  // turns it least. Without a stance, the waist stands upright.
+  struct Start {
+    Vec3 n;
+    double anchor = -INFINITY;
+  };
+  std::vector<Start> starts;
+  if (before.known) {
+    auto along = [&](int box) {
+      const std::array<Vec3, 3> e = EdgesOf(boxes[static_cast<std::size_t>(box)]);
+      return Unit(before.down.x * e[0] + before.down.y * e[1] + before.down.z * e[2], waistDown);
+    };
+    starts.push_back({along(before.reference)});
+    for (int box : before.resting) {
+      if (box != before.reference && model.IsFoot(box)) starts.push_back({along(box)});
+    }
+  } else {
+    starts.push_back({waistDown});
   }
-  result.margin = SignedMargin(V2{Dot(onFloor, e1), Dot(onFloor, e2)}, polygon);
-  result.verdict = result.margin >= d.warningMargin ? Verdict::Stable
-                   : result.margin >= 0             ? Verdict::Marginal
-                                                    : Verdict::Tips;
+
+  Rest best;
+  std::vector<BelowFloor> bestBelow;
+  bool found = false;
+  for (Start& s : starts) {
+    Corners q = p;
+    std::vector<BelowFloor> below;
+    if (before.known) {
+      // The face it stood on goes through the lowest of the boxes it stood on when the line
+      // began; a foot that was off the floor then and now reaches under it scuffs the floor,
+      // and stands on the face.
+      const std::vector<int>& planted = before.planted.empty() ? before.resting : before.planted;
+      for (int box : planted) {
+        for (int c = 0; c < 8; ++c) {
+          s.anchor = std::max(s.anchor, Dot(s.n, q[static_cast<std::size_t>(box * 8 + c)]));
+        }
+      }
+      for (int box : before.swinging) {
+        if (std::binary_search(planted.begin(), planted.end(), box)) continue;
+        double depth = 0;
+        for (int c = 0; c < 8; ++c) {
+          Vec3& corner = q[static_cast<std::size_t>(box * 8 + c)];
+          const double under = Dot(s.n, corner) - s.anchor;
+          if (under <= 0) continue;
+          depth = std::max(depth, under);
+          corner = corner - under * s.n;
+        }
+        if (depth > d.floorTolerance) below.push_back({box, depth});
+      }
+    }
+    Rest r = RollToRest(q, com, s.n, d.floorTolerance);
+    if (!found || r.rollDeg < best.rollDeg) {
+      best = std::move(r);
+      bestBelow = std::move(below);
+      found = true;
+    }
+  }
+  std::sort(bestBelow.begin(), bestBelow.end(),
+            [](const BelowFloor& a, const BelowFloor& b) { return a.depth > b.depth; });
+  // A foot is named once, by its deepest block: the ankle goes down with its sole.
+  for (const BelowFloor& below : bestBelow) {
+    if (std::none_of(
+            result.belowFloor.begin(), result.belowFloor.end(),
+            [&](const BelowFloor& kept) { return KestanM::Jointed(kept.box, below.box); })) {
+      result.belowFloor.push_back(below);
+    }
+  }
+
+  const Face& first = best.first;
+  const Face& last = best.last;
+  result.touching = BoxList(first.touching);
+  result.restingOn = BoxList(last.touching);
+  // How far it has rolled off its feet: a foot that stands flat has its sole square to the floor.
+  // Joints turning above a flat foot move the body, not the foot, so they count for nothing; a
+  // lift that rocks the pose a little each frame adds up here. The foot it stood on tells, as long
+  // as it stays on the floor; otherwise the flattest foot it rests on.
+  auto tiltOf = [&](int box) {
+    const BoxCorners& c = boxes[static_cast<std::size_t>(box)];
+    const Vec3 soleDown = Unit(ToVec3(c[4]) - ToVec3(c[0]), last.n);
+    return std::acos(std::clamp(Dot(soleDown, last.n), -1.0, 1.0)) * kDegrees;
+  };
+  const bool keepsReference =
+      before.known && model.IsFoot(before.reference) &&
+      std::binary_search(result.restingOn.begin(), result.restingOn.end(), before.reference);
+  double footTilt = -1;
+  if (keepsReference) {
+    footTilt = tiltOf(before.reference);
+  } else {
+    for (int box : result.restingOn) {
+      if (model.IsFoot(box))
+        footTilt = footTilt < 0 ? tiltOf(box) : std::min(footTilt, tiltOf(box));
+    }
+  }
+  result.rollDeg = std::max(best.rollDeg, footTilt);
+  bool ontoOther = false;
+  for (int box : result.restingOn) {
+    const bool wasOn = before.known
+                           ? std::binary_search(before.resting.begin(), before.resting.end(), box)
+                           : first.touching[static_cast<std::size_t>(box)];
+    if (!model.IsFoot(box) && !wasOn) ontoOther = true;
+  }
+  const bool rolled = result.rollDeg > d.tipDeg;
+  // Rolling over onto something new that is not a foot, or onto no foot at all, is a fall; a
+  // kneel that comes down bit by bit is a stand on something else, not a fall.
+  if (best.fellPast || result.rollDeg > kFallDeg || (best.rollDeg > d.tipDeg && ontoOther) ||
+      (rolled && footTilt < 0)) {
+    result.verdict = Verdict::Falls;
+  } else if (rolled) {
+    result.verdict = Verdict::Tips;
+  } else {
+    result.verdict = last.margin >= d.warningMargin ? Verdict::Stable : Verdict::Marginal;
+  }
+  const bool tipped = result.verdict == Verdict::Tips || result.verdict == Verdict::Falls;
+  const Face& shown = tipped ? first : last;
+  result.margin = shown.margin;
+  result.floorNormal = ToPoint(shown.n);
+  result.floorOffset = shown.offset;
+  result.leanDeg = std::acos(std::clamp(Dot(last.n, waistDown), -1.0, 1.0)) * kDegrees;
+  result.centreOfMass = ToPoint(com);
+  const Vec3 onFloor = com + (shown.offset - Dot(shown.n, com)) * shown.n;
+  result.centreOnFloor = ToPoint(onFloor);
+  for (const V2& c : shown.polygon) {
+    result.supportPolygon.push_back(
+        ToPoint(c.x * shown.e1 + c.y * shown.e2 + shown.offset * shown.n));
+  }
+
+  // The next frame stands where this one rests; after a fall, on its feet again, as if picked
+  // up and set down.
+  Stance& next = result.after;
+  next.known = true;
+  next.planted = before.planted;
+  next.swinging = before.swinging;
+  if (result.verdict != Verdict::Falls) {
+    next.resting = result.restingOn;
+    int reference = next.resting.empty() ? 0 : next.resting.front();
+    for (int box : next.resting) {
+      if (last.cornersOn[static_cast<std::size_t>(box)] >=
+          last.cornersOn[static_cast<std::size_t>(reference)]) {
+        reference = box;
+      }
+    }
+    if (keepsReference) reference = before.reference;
+    next.reference = reference;
+    const std::array<Vec3, 3> e = EdgesOf(boxes[static_cast<std::size_t>(reference)]);
+    next.down = Vec3{Dot(last.n, e[0]), Dot(last.n, e[1]), Dot(last.n, e[2])};
+  } else {
+    // On the foot that stands most nearly square to the waist.
+    next.resting.clear();
+    double best = -2;
+    for (int box = 0; box < kFigureBoxes; ++box) {
+      if (!model.IsFoot(box)) continue;
+      const BoxCorners& c = boxes[static_cast<std::size_t>(box)];
+      const double square = Dot(Unit(ToVec3(c[4]) - ToVec3(c[0])), waistDown);
+      if (square > best) {
+        best = square;
+        next.reference = box;
+      }
+    }
+    next.resting.push_back(next.reference);
+    // Its sole flat: the box's own down edge.
+    next.down = Vec3{0, 0, 1};
+  }
   return result;
 }
 
-FrameAnalysis AnalyseFrame(const PostureModel& model, const FigureBoxes& boxes) {
+FrameAnalysis AnalyseFrame(const PostureModel& model, const FigureBoxes& boxes,
+                           const Stance& before) {
   FrameAnalysis result;
-  result.balance = AnalyseBalance(model, boxes);
-  for (int b : result.balance.touching) {
+  result.balance = AnalyseBalance(model, boxes, before);
+  for (int b : result.balance.restingOn) {
     if (!model.IsFoot(b)) result.support.push_back(b);
   }
   result.collisionsChecked = CollisionsChecked();

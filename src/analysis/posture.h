@@ -10,6 +10,7 @@
 
 #include "analysis/collision.h"
 #include "analysis/robot_description.h"
+#include "analysis/vec3.h"
 #include "render/geometry.h"
 #include "robot/channel_table.h"
 #include "robot/figure.h"
@@ -48,39 +49,77 @@ class PostureModel {
   std::vector<std::pair<int, int>> checked_;
 };
 
-enum class Verdict { Stable, Marginal, Tips };
+// Stable: rests with the centre of mass at least the warning margin inside its support.
+// Marginal: rests, closer than that. Tips: rolls past the tip angle onto the feet (a lifted leg
+// that comes back down, a stance rolling onto an edge). Falls: rolls past the fall angle or
+// comes to rest on something other than the feet.
+enum class Verdict { Stable, Marginal, Tips, Falls };
+
+// How the robot stood in the frame before: gravity's direction as seen from the box it stood on
+// (so that the box keeps its place on the floor while the joints move above it), and the boxes it
+// rested on. A stance not known stands the waist upright.
+struct Stance {
+  bool known = false;
+  int reference = 0;         // the box `down` is given in
+  Vec3 down{0, 0, -1};       // along the box's three edges from its first corner
+  std::vector<int> resting;  // in index order
+  // The boxes it stood on when the line began (empty: `resting`), and the feet that are off the
+  // floor both then and where the line ends: such a foot that reaches under the face of the
+  // boxes it stood on scuffs the floor, where a foot that comes down to stay shifts the weight.
+  std::vector<int> planted;
+  std::vector<int> swinging;
+};
+
+// A foot that the motion drives below the face the robot stands on: it would scuff the floor.
+struct BelowFloor {
+  int box = 0;
+  double depth = 0;
+};
 
 struct Balance {
   Verdict verdict = Verdict::Stable;
   // Signed distance from the centre of mass's projection to the support polygon's edge, in world
-  // units: positive inside.
+  // units: positive inside. Where the pose rests; for a tip or a fall, on the face it stood on
+  // before it rolled.
   double margin = 0;
-  // Angle between the floor's normal and the waist's down direction, in degrees.
+  // How far the rigid pose rolled, in degrees, from the face it stood on to where it rests.
+  double rollDeg = 0;
+  // Angle between the floor's normal and the waist's down direction, in degrees, where it rests.
   double leanDeg = 0;
-  // The floor: unit normal pointing down out of the figure, and n·p = offset on it.
+  // The floor: unit normal pointing down out of the figure, and n·p = offset on it. Where it
+  // rests; for a tip or a fall, the face it stood on.
   Point3D floorNormal{0, 0, -1};
   double floorOffset = 0;
-  // The support polygon on the floor, in order around it (a segment or a point when the pose
+  // The support polygon on that floor, in order around it (a segment or a point when the pose
   // rests on an edge or a corner).
   std::vector<Point3D> supportPolygon;
   Point3D centreOfMass;
   Point3D centreOnFloor;  // its projection along the floor's normal
-  // Boxes with a corner on the floor, in index order.
+  // Boxes with a corner on the face it stood on, in index order.
   std::vector<int> touching;
+  // Boxes with a corner on the floor where it came to rest, in index order.
+  std::vector<int> restingOn;
+  // Feet driven below the face it stood on, deepest first; they count as standing on it.
+  std::vector<BelowFloor> belowFloor;
+  // Where the next frame starts from.
+  Stance after;
 };
 
 struct FrameAnalysis {
   Balance balance;
-  // Boxes other than the feet that touch the floor, in index order.
+  // Boxes other than the feet that the pose rests on, in index order.
   std::vector<int> support;
   std::vector<BoxCollision> collisions;
   bool collisionsChecked = false;
 };
 
-// Balance alone: the floor the rigid pose rests on, its support polygon and the margin.
-Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes);
+// Balance alone: from the face it stood on (`before`; none: the waist upright) the rigid pose
+// rolls until it rests; how far, onto what, its support polygon and the margin.
+Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes,
+                       const Stance& before = {});
 
 // Balance, support and collisions of one frame.
-FrameAnalysis AnalyseFrame(const PostureModel& model, const FigureBoxes& boxes);
+FrameAnalysis AnalyseFrame(const PostureModel& model, const FigureBoxes& boxes,
+                           const Stance& before = {});
 
 }  // namespace marlu

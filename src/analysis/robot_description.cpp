@@ -91,6 +91,10 @@ void ReadBalance(const toml::table& t, RobotDescription& d) {
       d.warningMargin = Number(node, key.str(), 0, false);
     } else if (key == "floor_tolerance") {
       d.floorTolerance = Number(node, key.str(), 0, false);
+    } else if (key == "tip_deg") {
+      d.tipDeg = Number(node, key.str(), 0, false);
+    } else if (key == "lean_deg") {
+      d.leanDeg = Number(node, key.str(), 0, false);
     } else {
       Unknown(key, "balance");
     }

@@ -41,6 +41,10 @@ struct RobotDescription {
   double warningMargin = 20;
   // Corners within this many units of the floor touch it.
   double floorTolerance = 2;
+  // A pose that rolls further than this many degrees before it rests tips.
+  double tipDeg = 3;
+  // A body leaned further than this many degrees from upright, standing, is reported.
+  double leanDeg = 20;
   // Collision: pairs penetrating deeper than this many units collide.
   double collisionTolerance = 2;
   // Pairs that never count as colliding, besides those touching in the home pose; each pair

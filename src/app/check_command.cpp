@@ -2,12 +2,16 @@
 #include "app/check_command.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
+#include "analysis/accepted_findings.h"
+#include "analysis/file_findings.h"
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
 #include "analysis/robot_description.h"
 #include "link/motion_file.h"
+#include "common/numtext.h"
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
 #include "shell/file_places.h"
@@ -62,7 +66,8 @@ std::optional<CheckOptions> ReadCheckOptions(const std::vector<std::string>& arg
                                              std::string& error) {
   CheckOptions o;
   bool options = true;
-  bool repeatsSeen = false, defIniSeen = false, robotSeen = false;
+  bool repeatsSeen = false, defIniSeen = false, robotSeen = false, failOnSeen = false,
+       fromSeen = false;
   auto once = [&](bool& seen, const std::string& name) {
     if (seen) error = name + " is given more than once";
     seen = true;
@@ -87,6 +92,20 @@ std::optional<CheckOptions> ReadCheckOptions(const std::vector<std::string>& arg
         return std::nullopt;
       }
       o.repeats = (*v)[0] - '0';
+    } else if (Named(a, "--fail-on")) {
+      if (!once(failOnSeen, "--fail-on")) return std::nullopt;
+      std::optional<std::string> v = Value(args, i, "--fail-on", error);
+      if (!v) return std::nullopt;
+      if (*v != "error" && *v != "warning") {
+        error = "--fail-on takes error or warning, not \"" + *v + "\"";
+        return std::nullopt;
+      }
+      o.failOnWarning = *v == "warning";
+    } else if (Named(a, "--from")) {
+      if (!once(fromSeen, "--from")) return std::nullopt;
+      std::optional<std::string> v = Value(args, i, "--from", error);
+      if (!v) return std::nullopt;
+      o.from = *v;
     } else if (Named(a, "--def-ini")) {
       if (!once(defIniSeen, "--def-ini")) return std::nullopt;
       std::optional<std::string> v = Value(args, i, "--def-ini", error);
@@ -167,31 +186,76 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   }
   const PostureModel model(std::move(description), table.NeutralPos);
 
-  std::vector<CheckedFile> checked;
-  bool found = false;
-  for (const std::string& path : options->files) {
+  // The pose the motions continue from: the one row of a pose file, as the player would send it.
+  std::optional<ChannelPositions> start;
+  if (!options->from.empty()) {
     std::optional<std::string> text =
-        files.Exists(path) ? files.ReadText(path, kMotionFileMaxBytes) : std::nullopt;
-    if (!text) {
-      std::string why = UnreadableReason(path, kMotionFileMaxBytes, "a motion file");
-      Print(stderr, "sim-marlu: " + path + ": " + (why.empty() ? "cannot be read" : why) + "\n");
-      status = kFailed;
-      continue;
+        files.Exists(options->from) ? files.ReadText(options->from) : std::nullopt;
+    const MotionTable pose = text ? ReadMotionTable(*text) : MotionTable{};
+    if (!text || pose[0].pose.empty() || RowsRead(pose) != 1) {
+      Print(stderr, "sim-marlu: --from " + options->from +
+                        (!text ? ": cannot be read\n" : ": not a pose file of one motion line\n"));
+      return kFailed;
     }
-    const MotionTable motions = ReadMotionTable(*text);
-    if (motions[0].pose.empty()) {
-      Print(stderr, "sim-marlu: " + path + ":1: not a motion line\n");
-      status = kFailed;
-      continue;
+    const std::string line = ConvMotionLine(table, pose[0].pose);
+    ChannelPositions at{};
+    for (int n = 1; n <= kChannels; ++n) {
+      // Motion pads a short line with blanks, which read as 0.
+      at[static_cast<std::size_t>(n)] =
+          static_cast<std::int16_t>(ReadHexField(line, static_cast<std::size_t>(3 * n + 1)));
     }
-    CheckedFile file{path,
-                     CheckMotionTable(model, table, motions, options->repeats, kCheckFrameHz)};
-    found = found || !file.check.findings.empty();
-    if (!options->json) Print(stdout, CheckFileText(file.path, file.check));
+    start = at;
+  }
+
+  std::vector<CheckedFile> checked;
+  for (const std::string& path : options->files) {
+    CheckedFile file{path, {}, 0, {}};
+    std::optional<std::string> text = files.Exists(path) ? files.ReadText(path, kMotionFileMaxBytes) : std::nullopt;
+    const MotionTable motions = text ? ReadMotionTable(*text) : MotionTable{};
+    if (!text || motions[0].pose.empty()) {
+      const std::string why =
+          text ? std::string() : UnreadableReason(path, kMotionFileMaxBytes, "a motion file");
+      file.error = text ? "1 行目が動作行ではありません" : "読めません";
+      Print(stderr, "sim-marlu: " + path +
+                        (text ? ":1: not a motion line\n"
+                              : ": " + (why.empty() ? std::string("cannot be read") : why) + "\n"));
+      file.status = kFailed;
+    } else {
+      file.check = CheckMotionTable(model, table, motions, options->repeats, kCheckFrameHz,
+                                    start ? &*start : nullptr);
+      std::vector<RowFinding> reading = ReadingFindings(*text, motions);
+      file.check.findings.insert(file.check.findings.end(), reading.begin(), reading.end());
+      std::stable_sort(file.check.findings.begin(), file.check.findings.end(),
+                       [](const RowFinding& a, const RowFinding& b) {
+                         return a.row != b.row ? a.row < b.row : a.finding.kind < b.finding.kind;
+                       });
+      const std::string sidecar = AcceptedFindingsPath(path);
+      if (files.Exists(sidecar)) {
+        std::optional<std::string> accepted = files.ReadText(sidecar);
+        DescriptionError acceptError;
+        std::optional<std::vector<AcceptedFinding>> list =
+            accepted ? ParseAcceptedFindings(*accepted, sidecar, acceptError) : std::nullopt;
+        if (!accepted) acceptError = DescriptionError{sidecar, 0, 0, "cannot be read"};
+        if (list) {
+          ApplyAccepted(*list, file.check);
+        } else {
+          // The findings still stand, none accepted.
+          Print(stderr, "sim-marlu: " + acceptError.Text() + "\n");
+          file.status = kFailed;
+        }
+      }
+      for (const RowFinding& r : file.check.findings) {
+        if (r.accepted) continue;
+        if (SeverityOf(r.finding) == Severity::Error || options->failOnWarning) {
+          file.status = std::max(file.status, kFound);
+        }
+      }
+      if (!options->json) Print(stdout, CheckFileText(file.path, file.check));
+    }
+    status = std::max(status, file.status);
     checked.push_back(std::move(file));
   }
   if (options->json) Print(stdout, CheckJson(checked));
-  if (status == 0 && found) status = kFound;
   return status;
 }
 

@@ -23,14 +23,22 @@ struct PathStep {
 // `maxSteps` rows have played.
 std::vector<PathStep> PlaybackPath(const MotionTable& table, int first, int repeats, int maxSteps);
 
-// The motion that brings the robot to each row, in the file's order: from the previous row's
-// servo positions (`home` for row 0) to the row's own, in the row's motion time. Positions are
-// servo positions at indices 1 to 24, as the channel table holds them.
+// The motions that bring the robot to each row, as the player can come to it: from the pose of
+// every row whose step or stop target leads there (and from `home` for row 0), to the row's own,
+// in the row's motion time. `from` is the row before in the file when that one leads there (or
+// when no row the player reaches does), `alsoFrom` the others. Positions are servo positions at
+// indices 1 to 24, as the channel table holds them.
 struct RowMotion {
   ChannelTable::Column from{};
+  std::vector<ChannelTable::Column> alsoFrom;
   ChannelTable::Column to{};
   std::int32_t timeMs = 0;
   bool moves = true;  // false for a row too short to be a pose line
+  // The row's step or stop target points past the rows; the row's step closes a loop that the
+  // player never leaves (no stop target on the way once the repeats run out).
+  bool stepOutside = false;
+  bool stopOutside = false;
+  bool endlessLoop = false;
   bool operator==(const RowMotion&) const = default;
 };
 std::vector<RowMotion> RowMotions(const MotionTable& table, int rows, const ChannelTable& channels,

@@ -473,7 +473,8 @@ void MotionEditor::RunChecks(int budget) {
     }
     --budget;
     checkedMotions_[r] = motions[r];
-    checks_[r] = {true, motions[r].moves ? checker_(motions[r]) : std::vector<std::string>{}};
+    // A row that does not move may still point outside the file or close an endless loop.
+    checks_[r] = {true, checker_(motions[r])};
   }
   model_.SetChecks(checks_);
   if (more) {

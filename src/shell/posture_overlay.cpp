@@ -19,6 +19,7 @@ FigureColor VerdictColor(Verdict verdict) {
     case Verdict::Marginal:
       return {255, 176, 0};
     case Verdict::Tips:
+    case Verdict::Falls:
       return {255, 0, 0};
   }
   return {255, 0, 0};

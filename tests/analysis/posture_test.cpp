@@ -114,7 +114,8 @@ TEST_F(Posture, BoxesJoinedByAJointNeverCount) {
 // With all the mass in the head, the centre of mass is the head's centre, 220 units above the
 // upper body's pivot at z 160. Leaning the upper body back by t moves it to y = -220 sin t; the
 // soles' heels stand at y -135, so the margin is 135 - 220 sin t and its sign flips at
-// asin(135/220) = 37.86 degrees, between 53 and 54 units of channel 21.
+// asin(135/220) = 37.86 degrees, between 53 and 54 units of channel 21. Past it the rigid pose
+// rolls back over its heels and does not come to rest on its feet: a fall.
 TEST(PostureBalance, MarginFlipsWhereTheCentreOfMassLeavesTheSupport) {
   RobotDescription d;
   for (auto& m : d.mass) m = 0.0;
@@ -127,18 +128,20 @@ TEST(PostureBalance, MarginFlipsWhereTheCentreOfMassLeavesTheSupport) {
     EXPECT_NEAR(b.centreOnFloor.Z, -560, 1e-3);
     EXPECT_EQ(b.verdict, units <= 30   ? Verdict::Stable
                          : units == 53 ? Verdict::Marginal
-                                       : Verdict::Tips)
+                                       : Verdict::Falls)
         << units;
   }
 }
 
-// The first thing a new user tries: one foot lifted high, the weight left where it was.
+// The first thing a new user tries: one foot kicked high behind, the weight left where it was.
+// Set down on the other sole, the pose rolls over its inner edge and nothing catches it before
+// the hanging arm: it falls.
 TEST_F(Posture, OneLegLiftWithoutWeightShiftTips) {
   const FrameAnalysis a = At(With({{2, 0xC0}, {3, 0xC0}, {4, 0x60}}));
-  EXPECT_EQ(a.balance.verdict, Verdict::Tips);
+  EXPECT_EQ(a.balance.verdict, Verdict::Falls);
   EXPECT_LT(a.balance.margin, -30);
   EXPECT_EQ(a.balance.touching, Boxes({"右足首", "右足"}));
-  EXPECT_TRUE(a.support.empty());
+  EXPECT_EQ(a.support, Boxes({"左前腕"})) << "where it lands";
 }
 
 // Thigh forward, knee folded back: the lifted foot's toe comes down level with the other sole.

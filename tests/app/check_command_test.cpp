@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/plausible_motions.h"
 #include "support/program_folder.h"
 
 namespace marlu {
@@ -77,24 +78,31 @@ TEST_F(CheckCommand, NothingFoundIsStatusZero) {
 TEST_F(CheckCommand, FindingsAreOneLinePerRowKindAndChannel) {
   const CheckRun run = Check({"lift.txt"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.out.find("lift.txt:2: balance: 転倒の恐れ（余裕 -"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("lift.txt:2: error: balance: 転倒の恐れ（余裕 -"), std::string::npos)
+      << run.out;
   // 64 units (45 degrees) in 32 ms on channels 2 and 3, half that on channel 4.
-  EXPECT_NE(run.out.find("lift.txt:2: speed: 速度超過：B 1412°/s\n"
-                         "lift.txt:2: speed: 速度超過：C 1412°/s\n"
-                         "lift.txt:2: speed: 速度超過：D 706°/s\n"),
+  EXPECT_NE(run.out.find("lift.txt:2: error: speed: 速度超過：B 1412°/s\n"
+                         "lift.txt:2: error: speed: 速度超過：C 1412°/s\n"
+                         "lift.txt:2: error: speed: 速度超過：D 706°/s\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find("lift.txt:1:"), std::string::npos) << "the first row is calm";
   EXPECT_NE(run.out.find("lift.txt: 4 findings, 288 ms, "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("; 4 errors, 0 warnings\n"), std::string::npos) << run.out;
 }
 
 TEST_F(CheckCommand, JsonDocument) {
   const CheckRun run = Check({"--json", "lift.txt", "calm.txt"});
   EXPECT_EQ(run.status, 1) << run.err;
   const nlohmann::json doc = nlohmann::json::parse(run.out);
+  EXPECT_EQ(doc["schema"], 2);
   ASSERT_EQ(doc["files"].size(), 2u);
   const nlohmann::json& lift = doc["files"][0];
   EXPECT_EQ(lift["path"], "lift.txt");
+  EXPECT_EQ(lift["status"], 1);
+  EXPECT_EQ(lift["errors"], 4);
+  EXPECT_EQ(lift["warnings"], 0);
+  EXPECT_EQ(lift["accepted"], 0);
   EXPECT_EQ(lift["duration_ms"], 288);
   EXPECT_EQ(lift["frames"], 16 + 2);
   EXPECT_LT(lift["min_margin"].get<double>(), 0);
@@ -106,14 +114,23 @@ TEST_F(CheckCommand, JsonDocument) {
   EXPECT_GT(balance["at_ms"].get<int>(), 256);
   EXPECT_LT(balance["margin"].get<double>(), 0);
   EXPECT_TRUE(balance["lean"].is_number());
-  // Standing on the right foot alone: its ankle and sole.
-  EXPECT_EQ(balance["support"], nlohmann::json::array({9, 10}));
+  EXPECT_EQ(balance["severity"], "error");
+  EXPECT_EQ(balance["verdict"], "falls");
+  EXPECT_GT(balance["roll"].get<double>(), 3);
+  // It rolls over onto the left forearm.
+  EXPECT_NE(balance["rests_on_names"].dump().find("左前腕"), std::string::npos) << balance;
+  EXPECT_EQ(balance["accepted"], false);
+  // Standing on the right foot alone before it rolls over: its sole (the robot has already rocked
+  // onto the sole's edge, off the ankle block, by the worst frame).
+  EXPECT_EQ(balance["support"], nlohmann::json::array({10}));
   const nlohmann::json& speed = lift["findings"][1];
   EXPECT_EQ(speed["kind"], "speed");
   EXPECT_EQ(speed["channel"], 2);
+  EXPECT_EQ(speed["severity"], "error");
   EXPECT_NEAR(speed["deg_per_s"].get<double>(), 64 * 180.0 / 255 / 0.032, 0.1);
   EXPECT_NEAR(speed["limit"].get<double>(), 428.6, 0.1);
   EXPECT_EQ(doc["files"][1]["findings"].size(), 0u);
+  EXPECT_EQ(doc["files"][1]["status"], 0);
 }
 
 TEST_F(CheckCommand, UnreadableFileIsStatusTwoAndTheOthersAreStillChecked) {
@@ -121,6 +138,89 @@ TEST_F(CheckCommand, UnreadableFileIsStatusTwoAndTheOthersAreStillChecked) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("lift.txt: 4 findings"), std::string::npos) << run.out;
+  // In the JSON the unreadable file is there with its error, the others with their own status.
+  const CheckRun json = Check({"--json", "missing.txt", "lift.txt"});
+  EXPECT_EQ(json.status, 2);
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  ASSERT_EQ(doc["files"].size(), 2u);
+  EXPECT_EQ(doc["files"][0]["path"], "missing.txt");
+  EXPECT_EQ(doc["files"][0]["status"], 2);
+  EXPECT_TRUE(doc["files"][0]["error"].is_string());
+  EXPECT_FALSE(doc["files"][0].contains("findings"));
+  EXPECT_EQ(doc["files"][1]["status"], 1);
+}
+
+// A blank line ends the reading: the colliding row after it is never played, and that is an
+// error, not a pass.
+TEST_F(CheckCommand, BlankLineBeforeABadRowIsReported) {
+  folder.Write("blank.txt", Row("30", {}, ",+01!00") + "\r\n" + Row("30", {{7, 0xD8}}, ",+00!00"));
+  const CheckRun run = Check({"blank.txt"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(
+      run.out.find("blank.txt:2: error: file: 読み込みはこの空行で終わり、ここから先の動作行 1 "
+                   "行は再生されません\n"),
+      std::string::npos)
+      << run.out;
+}
+
+// A 28-degree forward lean stands: a warning, which fails the build only when asked.
+TEST_F(CheckCommand, FailOnSetsWhichSeverityFails) {
+  folder.Write("lean.txt", testing::HandMotionText(testing::Lean28(false)));
+  const CheckRun plain = Check({"lean.txt"});
+  EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+  EXPECT_NE(plain.out.find("lean.txt:2: warning: lean: 傾き 28°（限界 20°）"), std::string::npos)
+      << plain.out;
+  EXPECT_EQ(Check({"--fail-on", "error", "lean.txt"}).status, 0);
+  EXPECT_EQ(Check({"--fail-on=warning", "lean.txt"}).status, 1);
+  // Errors fail either way.
+  EXPECT_EQ(Check({"--fail-on", "warning", "lift.txt"}).status, 1);
+  const CheckRun wrong = Check({"--fail-on", "never", "lean.txt"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("--fail-on takes error or warning"), std::string::npos) << wrong.err;
+}
+
+TEST_F(CheckCommand, AcceptedFindingsAreHonouredAndListed) {
+  folder.Write("lift.check.toml",
+               "# The lift is meant: a quick knee for a kick.\n"
+               "[[accept]]\nline = 2\nkind = \"speed\"\nreason = \"蹴りの速さ\"\n"
+               "[[accept]]\nline = 2\nkind = \"balance\"\n");
+  const CheckRun run = Check({"lift.txt"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("lift.txt:2: accepted error: speed: 速度超過：B 1412°/s（蹴りの速さ）\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("lift.txt:2: accepted error: balance: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("; 0 errors, 0 warnings, 4 accepted\n"), std::string::npos) << run.out;
+  const nlohmann::json doc = nlohmann::json::parse(Check({"--json", "lift.txt"}).out);
+  EXPECT_EQ(doc["files"][0]["accepted"], 4);
+  EXPECT_EQ(doc["files"][0]["findings"][1]["accepted_because"], "蹴りの速さ");
+
+  // Only what it names: channel 2's speed, not channel 3's.
+  folder.Write("lift.check.toml", "[[accept]]\nline = 2\nkind = \"speed\"\nchannel = 2\n");
+  EXPECT_EQ(Check({"lift.txt"}).status, 1);
+
+  // A sidecar that cannot be read is named with its line and column; nothing is accepted.
+  folder.Write("lift.check.toml", "[[accept]]\nline = 2\nkind = \"wobble\"\n");
+  const CheckRun bad = Check({"lift.txt"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("lift.check.toml:3:8: \"kind\" is one of"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.out.find("lift.txt:2: error: speed:"), std::string::npos) << bad.out;
+}
+
+// A motion that continues from another pose: the first row's way there is checked from it.
+TEST_F(CheckCommand, FromChecksTheMotionAsItContinuesFromAPose) {
+  folder.Write("raised.txt", Row("30", {{8, 0xE3}}, ",+00!00"));
+  folder.Write("home.txt", Row("02", {}, ",+00!00"));
+  EXPECT_EQ(Check({"home.txt"}).status, 0);
+  const CheckRun run =
+      Check({"--from", QString::fromStdString(folder.File("raised.txt")), "home.txt"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("home.txt:1: error: speed: 速度超過：H 2184°/s"), std::string::npos)
+      << run.out;
+  const CheckRun two = Check({"--from", "lift.txt", "home.txt"});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_NE(two.err.find("not a pose file of one motion line"), std::string::npos) << two.err;
+  EXPECT_EQ(two.out, "");
 }
 
 TEST_F(CheckCommand, WrongOptionsAreStatusTwo) {

@@ -365,6 +365,39 @@ TEST_F(MotionEditorTest, ChecksMarkEachRowsMotionAndFollowEdits) {
   EXPECT_EQ(mark(2), QString::fromUtf8("⚠"));
 }
 
+// Row 1 holds H where row 0 left it; row 2 brings H home and steps back to row 1, which turns H
+// out again in 32 ms: only the way back makes row 1 too fast. Then the loop's exit is taken
+// away, and a step pointed out of the file.
+TEST_F(MotionEditorTest, ChecksFollowThePlayersPathBackJumpsLoopsAndDanglingLinks) {
+  std::string out = UniformPoseLine("30", 0x80);
+  out.replace(3 * 8 + 1, 2, "C0");
+  std::string outFast = out;
+  outFast.replace(1, 2, "02");
+  w.folder.Write("loopjump.txt", out + ",+01!00\r\n" + outFast + ",+01!03\r\n" +
+                                     UniformPoseLine("30", 0x80, ",-01!00\r\n") +
+                                     UniformPoseLine("30", 0x80, ",+00!00\r\n"));
+  ASSERT_TRUE(e->OpenPath(w.folder.File("loopjump.txt")));
+  e->Refresh();
+  auto mark = [&](int r) { return Cell(r, MotionTableModel::kCheckCol).data().toString(); };
+  auto tip = [&](int r) {
+    return Cell(r, MotionTableModel::kCheckCol).data(Qt::ToolTipRole).toString().toStdString();
+  };
+  EXPECT_EQ(mark(0), QString::fromUtf8("✓")) << tip(0);
+  EXPECT_EQ(mark(1), QString::fromUtf8("⚠"));
+  EXPECT_NE(tip(1).find("速度超過：H 1412°/s"), std::string::npos) << tip(1);
+  EXPECT_EQ(mark(2), QString::fromUtf8("✓")) << tip(2);
+  EXPECT_EQ(mark(3), QString::fromUtf8("✓")) << tip(3);
+
+  // Without the stop target the loop of rows 1 and 2 never ends.
+  EXPECT_TRUE(e->Model().setData(Cell(1, MotionTableModel::kStopCol), "00", Qt::EditRole));
+  EXPECT_EQ(mark(2), QString::fromUtf8("⚠"));
+  EXPECT_NE(tip(2).find("終わらないループ"), std::string::npos) << tip(2);
+  // A step past the last row.
+  EXPECT_TRUE(e->Model().setData(Cell(3, MotionTableModel::kStepCol), "+05", Qt::EditRole));
+  EXPECT_EQ(mark(3), QString::fromUtf8("⚠"));
+  EXPECT_NE(tip(3).find("次の行がファイルの外です"), std::string::npos) << tip(3);
+}
+
 TEST_F(MotionEditorTest, PlayIsRefusedWhileAPlaybackRuns) {
   std::vector<std::string> accepted;
   f.Motions().onAccepted = [&](const std::string& line) {
