@@ -3,12 +3,14 @@
 
 #include "app/before_gui.h"
 #include "app/check_command.h"
+#include "app/physics_command.h"
 #include "app/program.h"
 #include "platform/qt_translations.h"
 
 int main(int argc, char** argv) {
   // The check needs no display: it runs before any window toolkit starts.
   if (const auto status = marlu::RunCheckCommand(argc, argv)) return *status;
+  if (const auto status = marlu::RunExportCommand(argc, argv)) return *status;
   // Before any GUI: the answers that need no window, and the platform for a session without a
   // display.
   const marlu::BeforeGui before = marlu::PrepareGui(argc, argv);

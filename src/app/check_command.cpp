@@ -7,6 +7,7 @@
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
 #include "analysis/robot_description.h"
+#include "app/physics_command.h"
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
 
@@ -19,7 +20,8 @@ constexpr int kFailed = 2;
 constexpr double kCheckFrameHz = 60;
 
 constexpr const char* kUsage =
-    "usage: sim-marlu --check [--json] [--repeats N] [--def-ini PATH] [--robot PATH] FILE...\n";
+    "usage: sim-marlu --check [--json] [--physics] [--repeats N] [--def-ini PATH] [--robot PATH] "
+    "FILE...\n";
 
 void Print(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
@@ -78,6 +80,8 @@ std::optional<CheckOptions> ReadCheckOptions(const std::vector<std::string>& arg
     } else if (a == "--check") {
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--physics") {
+      o.physics = true;
     } else if (Named(a, "--repeats")) {
       if (!once(repeatsSeen, "--repeats")) return std::nullopt;
       std::optional<std::string> v = Value(args, i, "--repeats", error);
@@ -155,6 +159,11 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   }
   const PostureModel model(std::move(description), table.NeutralPos);
 
+  if (options->physics && !PhysicsAvailable()) {
+    Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
+    return kFailed;
+  }
+  std::vector<PhysicsCheckFile> physicsFiles;
   std::vector<CheckedFile> checked;
   bool found = false;
   for (const std::string& path : options->files) {
@@ -170,11 +179,20 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
       status = kFailed;
       continue;
     }
+    if (options->physics) {
+      physicsFiles.push_back(PhysicsCheckFile{path, motions});
+      continue;
+    }
     CheckedFile file{path,
                      CheckMotionTable(model, table, motions, options->repeats, kCheckFrameHz)};
     found = found || !file.check.findings.empty();
     if (!options->json) Print(stdout, CheckFileText(file.path, file.check));
     checked.push_back(std::move(file));
+  }
+  if (options->physics) {
+    const int physicsStatus =
+        RunPhysicsCheck(table, model.Description(), physicsFiles, options->repeats, options->json);
+    return status == kFailed ? kFailed : physicsStatus;
   }
   if (options->json) Print(stdout, CheckJson(checked));
   if (status == 0 && found) status = kFound;
