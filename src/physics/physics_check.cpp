@@ -25,6 +25,8 @@ constexpr double kStallShare = 0.999;
 constexpr double kEdgeMm = 1;
 // Time on the edge shorter than this in a row is a step's touch-down, not worth a finding.
 constexpr double kEdgeReportMs = 50;
+// A box flat on the floor touches it at its face's corners; on an edge at two.
+constexpr int kFlatPoints = 3;
 // After the last row the pose is held this long: a motion that ends abruptly may fall afterwards.
 constexpr double kHoldAfterMs = 1000;
 
@@ -208,24 +210,28 @@ void PhysicsWatch::Observe(const PhysicsState& state, std::int32_t atMs, int row
   Lean torsoLean = Lean::Forward;
   const double torsoTilt = Tilt(d, model_.TorsoBody(), torsoLean);
 
-  // Floor contacts: which boxes touch.
+  // Floor contacts: which boxes touch, at how many points.
   std::array<bool, kFigureBoxes> touching{};
+  std::array<int, kFigureBoxes> points{};
   for (int i = 0; i < d->ncon; ++i) {
     const mjContact& c = d->contact[i];
     const int other = c.geom1 == model_.FloorGeom()   ? c.geom2
                       : c.geom2 == model_.FloorGeom() ? c.geom1
                                                       : -1;
     const int box = other < 0 ? -1 : model_.BoxOfGeom(other);
-    if (box >= 0) touching[static_cast<std::size_t>(box)] = true;
+    if (box < 0) continue;
+    touching[static_cast<std::size_t>(box)] = true;
+    ++points[static_cast<std::size_t>(box)];
   }
   int resting = -1;
   for (int b = 0; b < kFigureBoxes; ++b) {
     const auto i = static_cast<std::size_t>(b);
     if (model_.Posture().IsFoot(b)) {
-      // A sole's stance: how far it slides while it stays on the floor.
+      // A sole's stance: how far it slides while it stays flat on the floor. A sole rocking on
+      // an edge touches at fewer points, and its centre moves without sliding.
       Stance& s = stance_[i];
       const double* x = d->geom_xpos + 3 * model_.BoxGeom(b);
-      if (!touching[i]) {
+      if (points[i] < kFlatPoints) {
         s.on = false;
       } else if (!s.on) {
         s = Stance{true, x[0], x[1]};
