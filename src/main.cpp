@@ -3,6 +3,7 @@
 
 #include "app/before_gui.h"
 #include "app/check_command.h"
+#include "app/physics_command.h"
 #include "app/program.h"
 #include "app/standard_streams.h"
 #include "platform/qt_translations.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   marlu::OccupyClosedStandardStreams();
   // The check needs no display: it runs before any window toolkit starts.
   if (const auto status = marlu::RunCheckCommand(argc, argv)) return *status;
+  if (const auto status = marlu::RunExportCommand(argc, argv)) return *status;
   // Before any GUI: the answers that need no window, and the platform for a session without a
   // display.
   const marlu::BeforeGui before = marlu::PrepareGui(argc, argv);

@@ -173,6 +173,54 @@ void ReadMass(const toml::table& t, RobotDescription& d) {
   }
 }
 
+// A finite number in [min, max].
+double Between(const toml::node& node, std::string_view key, double min, double max) {
+  if (!node.is_number()) throw Rejection{node.source().begin, Quoted(key) + " is not a number"};
+  const double v = *node.value<double>();
+  if (!(v >= min && v <= max)) {
+    std::ostringstream s;
+    s << Quoted(key) << " must be " << min << " to " << max;
+    throw Rejection{node.source().begin, s.str()};
+  }
+  return v;
+}
+
+// The bounds keep the simulation meaningful and stable: a time step above 10 ms lets the stiff
+// servos ring, a robot of zero size or mass has no dynamics.
+void ReadPhysics(const toml::table& t, RobotDescription& d) {
+  PhysicsDescription& p = d.physics;
+  for (auto&& [key, node] : t) {
+    const std::string_view k = key.str();
+    if (k == "height_m") {
+      p.heightM = Between(node, k, 0.01, 10);
+    } else if (k == "total_mass_kg") {
+      p.totalMassKg = Between(node, k, 0.01, 1000);
+    } else if (k == "stall_torque_nm") {
+      p.stallTorqueNm = Between(node, k, 0.001, 1000);
+    } else if (k == "stiffness_nm_per_rad") {
+      p.stiffnessNmPerRad = Between(node, k, 0.001, 1e5);
+    } else if (k == "damping_nms_per_rad") {
+      p.dampingNmsPerRad = Between(node, k, 0, 1e4);
+    } else if (k == "rotor_inertia_kgm2") {
+      p.rotorInertiaKgM2 = Between(node, k, 1e-7, 1);
+    } else if (k == "sole_friction") {
+      p.soleFriction = Between(node, k, 0, 10);
+    } else if (k == "time_step_s") {
+      p.timeStepS = Between(node, k, 1e-4, 0.01);
+    } else if (k == "tip_deg") {
+      p.tipDeg = Between(node, k, 0.1, 89);
+    } else if (k == "fall_deg") {
+      p.fallDeg = Between(node, k, 1, 90);
+    } else if (k == "slip_mm") {
+      p.slipMm = Between(node, k, 0.1, 1000);
+    } else if (k == "overload_ms") {
+      p.overloadMs = Between(node, k, 1, 1e6);
+    } else {
+      Unknown(key, "physics");
+    }
+  }
+}
+
 }  // namespace
 
 double RobotDescription::RatedDegPerS(int channel) const {
@@ -213,6 +261,8 @@ std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
         ReadChannels(Table(node, key.str()), d);
       } else if (key == "mass") {
         ReadMass(Table(node, key.str()), d);
+      } else if (key == "physics") {
+        ReadPhysics(Table(node, key.str()), d);
       } else {
         Unknown(key, "");
       }

@@ -27,6 +27,26 @@ struct AngleLimit {
   double maxDeg = 180;
 };
 
+// What the physics assumes about the real robot; the sample robot.toml says why each default.
+struct PhysicsDescription {
+  double heightM = 0.35;  // the soles to the top of the head (980 units)
+  double totalMassKg = 1.3;
+  double stallTorqueNm = 1.0;
+  // Newton metres per radian; nothing: the stall torque at 4 degrees from the target.
+  std::optional<double> stiffnessNmPerRad;
+  // Newton metre seconds per radian; nothing: the stall torque at the rated (no-load) speed.
+  std::optional<double> dampingNmsPerRad;
+  double rotorInertiaKgM2 = 1e-3;
+  double soleFriction = 0.9;
+  double timeStepS = 0.002;
+  // Verdicts: the waist rocking off upright, the torso lying, a sole sliding in one stance, a
+  // servo held at its stall torque.
+  double tipDeg = 5;
+  double fallDeg = 45;
+  double slipMm = 3;
+  double overloadMs = 100;
+};
+
 // Every default lives in these initialisers.
 struct RobotDescription {
   // Per box, a mass in any one unit; nothing: proportional to the box's volume (one unit per
@@ -50,6 +70,7 @@ struct RobotDescription {
   // Pairs that never count as colliding, besides those touching in the home pose; each pair
   // with the lower index first.
   std::vector<std::pair<int, int>> allowedPairs;
+  PhysicsDescription physics;
 
   // Degrees per second of `channel`'s rated speed.
   double RatedDegPerS(int channel) const;

@@ -10,8 +10,9 @@
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
 #include "analysis/robot_description.h"
-#include "link/motion_file.h"
+#include "app/physics_command.h"
 #include "common/numtext.h"
+#include "link/motion_file.h"
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
 #include "shell/file_places.h"
@@ -82,6 +83,8 @@ std::optional<CheckOptions> ReadCheckOptions(const std::vector<std::string>& arg
     } else if (a == "--check") {
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--physics") {
+      o.physics = true;
     } else if (Named(a, "--repeats")) {
       if (!once(repeatsSeen, "--repeats")) return std::nullopt;
       std::optional<std::string> v = Value(args, i, "--repeats", error);
@@ -186,6 +189,11 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   }
   const PostureModel model(std::move(description), table.NeutralPos);
 
+  if (options->physics && !PhysicsAvailable()) {
+    Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
+    return kFailed;
+  }
+  std::vector<PhysicsCheckFile> physicsFiles;
   // The pose the motions continue from: the one row of a pose file, as the player would send it.
   std::optional<ChannelPositions> start;
   if (!options->from.empty()) {
@@ -210,7 +218,8 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   std::vector<CheckedFile> checked;
   for (const std::string& path : options->files) {
     CheckedFile file{path, {}, 0, {}};
-    std::optional<std::string> text = files.Exists(path) ? files.ReadText(path, kMotionFileMaxBytes) : std::nullopt;
+    std::optional<std::string> text =
+        files.Exists(path) ? files.ReadText(path, kMotionFileMaxBytes) : std::nullopt;
     const MotionTable motions = text ? ReadMotionTable(*text) : MotionTable{};
     if (!text || motions[0].pose.empty()) {
       const std::string why =
@@ -220,6 +229,9 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
                         (text ? ":1: not a motion line\n"
                               : ": " + (why.empty() ? std::string("cannot be read") : why) + "\n"));
       file.status = kFailed;
+    } else if (options->physics) {
+      physicsFiles.push_back(PhysicsCheckFile{path, motions});
+      continue;
     } else {
       file.check = CheckMotionTable(model, table, motions, options->repeats, kCheckFrameHz,
                                     start ? &*start : nullptr);
@@ -254,6 +266,11 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
     }
     status = std::max(status, file.status);
     checked.push_back(std::move(file));
+  }
+  if (options->physics) {
+    const int physicsStatus =
+        RunPhysicsCheck(table, model.Description(), physicsFiles, options->repeats, options->json);
+    return status == kFailed ? kFailed : physicsStatus;
   }
   if (options->json) Print(stdout, CheckJson(checked));
   return status;

@@ -11,6 +11,7 @@ namespace marlu {
 
 struct CheckOptions {
   bool json = false;
+  bool physics = false;  // play the files under gravity instead (app/physics_command.h)
   int repeats = 1;
   std::string defIni;  // empty: the one the window reads (shell/file_places.h)
   std::string robot;   // empty: robot.toml beside the DEF.INI, when there is one

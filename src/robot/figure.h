@@ -44,6 +44,10 @@ class FigureSink {
   // Box `index` (0 to 21) in the current placement and colour, two opposite corners in the order
   // that decides its faces.
   virtual void AddBox(int index, float x1, float y1, float z1, float x2, float y2, float z2) = 0;
+  // A joint of `channel` turning about the figure's axis `letter` begins a part, hung from the
+  // waist (`fromWaist`) or from the part before; its placement follows. Only a sink that needs the
+  // figure's tree (the physics model) looks at it.
+  virtual void BeginPart(int /*channel*/, char /*letter*/, bool /*fromWaist*/) {}
 };
 
 // Per box, a fill colour that replaces the figure's own while drawing; nothing keeps it.

@@ -218,12 +218,14 @@ void KestanM::BuildRobot(FigureSink& sys, float x, float y, float z) {
       case Op::kRoot:
         chain.clear();
         if (s.channel != 0) {
+          sys.BeginPart(s.channel, s.letter, true);
           chain.push_back(s.letter);
           AppendAngle(chain, JointAngle[s.channel]);
         }
         sys.SetPlacement(x + s.a, y, z + s.c, chain);
         break;
       case Op::kJoint:
+        sys.BeginPart(s.channel, s.letter, false);
         JointPoint = sys.PlacePoint(Point3D{s.a, s.b, s.c});
         // The joint's own turn goes in front: it is applied first, the body's last.
         next.clear();

@@ -127,10 +127,14 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   Connect();
   BuildRecording();
   BuildPostureEntries();
+  BuildPhysicsEntries();
   BuildEditorEntry();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+  // The link outlives what its physics listener reads.
+  if (physicsListener_ >= 0) link_.RemoveListener(physicsListener_);
+}
 
 void Form1::BuildPanel() {
   QFont font = PanelFont(9.75);

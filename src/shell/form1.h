@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
 #include "shell/file_places.h"
+#include "shell/physics_view.h"
 #include "shell/pose_review.h"
 #include "shell/posture_overlay.h"
 #include "shell/view_mouse.h"
@@ -172,6 +174,13 @@ class Form1 : public QWidget {
   const PostureModel* Posture() const { return postureModel_.get(); }
   // Shows or hides the overlay, remembers the choice and redraws.
   void PostureCheck_Toggled(bool on);
+  // Its checkable entry 物理 (F6 too): the figure drawn where the simulation under gravity puts
+  // it, remembered across runs; and 起こす, which stands it up again.
+  QAction* PhysicsAct = nullptr;
+  QAction* StandUpAct = nullptr;
+  void Physics_Toggled(bool on);
+  void StandUp_Click();
+  PhysicsView& Physics() { return physicsView_; }
 
   // The axis list's selected position; -1 when none (also after text was typed into it).
   int Combo1ListIndex() const { return combo1Index_; }
@@ -229,6 +238,9 @@ class Form1 : public QWidget {
   void ShowLink(bool open);
   void BuildMonitorEntries();
   void BuildPostureEntries();
+  void BuildPhysicsEntries();
+  // What DrawObj builds the figure with: the physics, the posture overlay or the figure alone.
+  void ChooseOverlay();
   // The robot description beside `defIni` (the DEF.INI read) and the home pose, for the overlay and
   // the link's checks. A description that cannot be used is named in a message; the defaults hold
   // then.
@@ -265,6 +277,14 @@ class Form1 : public QWidget {
   MotionRecorder recorder_;
   PostureOverlay overlay_;
   PoseReview review_;
+  PhysicsView physicsView_{[this] { return toolkit_.NowMs(); }};
+  // Redraws while nothing else does, so that the simulation goes on in real time.
+  QTimer* physicsTimer_ = nullptr;
+  // Whether the link drives the robot: the physics' findings then go to the monitor.
+  bool physicsOnLink_ = false;
+  int physicsListener_ = -1;
+  // The posture model the physics was made from; nothing until 物理 is first on.
+  const PostureModel* physicsModelOf_ = nullptr;
   // The --record file while its recording is still to be written; the result once it was.
   std::optional<std::string> recordFile_;
   std::string recordError_;

@@ -48,12 +48,13 @@ void Form1::LoadPostureModel(const std::string& defIni) {
   postureModel_ = std::make_shared<const PostureModel>(description, robot_.table.NeutralPos);
   overlay_.SetModel(postureModel_.get());
   review_.SetModel(postureModel_);
+  ChooseOverlay();
 }
 
 void Form1::PostureCheck_Toggled(bool on) {
   // With the overlay off nothing of it is left in the frame's path: DrawObj builds the figure
   // alone, as it always did.
-  motion_.overlay = on ? &overlay_ : nullptr;
+  ChooseOverlay();
   WriteUserSetting(kPostureCheckKey, on);
   // During a motion the next frame shows it.
   if (!toolkit_.RunTimerEnabled()) motion_.DrawObj();

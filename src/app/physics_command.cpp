@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/physics_command.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/qt_text_files.h"
+#include "robot/def_ini.h"
+#if MARLU_HAVE_PHYSICS
+#include "physics/physics_check.h"
+#include "physics/physics_model.h"
+#include "physics/physics_text.h"
+#endif
+
+namespace marlu {
+namespace {
+
+constexpr int kFound = 1;
+constexpr int kFailed = 2;
+
+constexpr const char* kExportUsage =
+    "usage: sim-marlu --export-mjcf FILE | --export-urdf FILE [--def-ini PATH] [--robot PATH]\n";
+
+void Print(std::FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+bool PhysicsAvailable() { return MARLU_HAVE_PHYSICS != 0; }
+
+int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& description,
+                    const std::vector<PhysicsCheckFile>& files, int repeats, bool json) {
+#if MARLU_HAVE_PHYSICS
+  std::string error;
+  const std::unique_ptr<PhysicsModel> model =
+      PhysicsModel::Make(PostureModel(description, table.NeutralPos), error);
+  if (!model) {
+    Print(stderr, "sim-marlu: " + error + "\n");
+    return kFailed;
+  }
+  std::vector<PhysicsCheckedFile> checked;
+  bool found = false;
+  for (const PhysicsCheckFile& file : files) {
+    PhysicsCheckedFile result{file.path, CheckMotionPhysics(*model, table, file.motions, repeats)};
+    found = found || !result.check.findings.empty();
+    if (!json) Print(stdout, PhysicsCheckText(result.path, result.check));
+    checked.push_back(std::move(result));
+  }
+  if (json) Print(stdout, PhysicsCheckJson(checked));
+  return found ? kFound : 0;
+#else
+  (void)table;
+  (void)description;
+  (void)files;
+  (void)repeats;
+  (void)json;
+  Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
+  return kFailed;
+#endif
+}
+
+std::optional<int> RunExportCommand(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  std::string format, out, defIni, robot;
+  bool asked = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--") break;
+    if (args[i] == "--export-mjcf" || args[i] == "--export-urdf") asked = true;
+  }
+  if (!asked) return std::nullopt;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string* into = a == "--export-mjcf" || a == "--export-urdf" ? &out
+                        : a == "--def-ini"                           ? &defIni
+                        : a == "--robot"                             ? &robot
+                                                                     : nullptr;
+    if (!into || i + 1 >= args.size() || !into->empty() || args[i + 1].empty()) {
+      Print(stderr, "sim-marlu: " +
+                        (into ? a + (into->empty() ? " needs a value" : " is given more than once")
+                              : "unknown option \"" + a + "\" with " +
+                                    (format.empty() ? "--export-mjcf" : format)) +
+                        "\n" + kExportUsage);
+      return kFailed;
+    }
+    if (into == &out) {
+      if (!format.empty()) {
+        Print(stderr, "sim-marlu: one export at a time\n" + std::string(kExportUsage));
+        return kFailed;
+      }
+      format = a;
+    }
+    *into = args[++i];
+  }
+#if MARLU_HAVE_PHYSICS
+  QCoreApplication app(argc, argv);
+  QtTextFiles files(QCoreApplication::applicationDirPath().toStdString());
+  ChannelTable table;
+  if (defIni.empty()) defIni = files.InProgramFolder(kDefIniName);
+  std::optional<std::string> defText = files.ReadText(defIni, kDefIniMaxBytes);
+  std::string error, english;
+  if (!defText || !ParseDefIni(*defText, table, error, defIni, &english)) {
+    Print(stderr, "sim-marlu: " + (defText ? english : defIni + ": cannot be read") + "\n");
+    return kFailed;
+  }
+  RobotDescription description;
+  DescriptionError descriptionError;
+  const bool named = !robot.empty();
+  if (!named) robot = RobotDescriptionBeside(defIni);
+  switch (ReadRobotDescription(robot, description, descriptionError)) {
+    case DescriptionRead::Missing:
+      if (named) {
+        Print(stderr, "sim-marlu: " + robot + ": no such file\n");
+        return kFailed;
+      }
+      break;
+    case DescriptionRead::Failed:
+      Print(stderr, "sim-marlu: " + descriptionError.Text() + "\n");
+      return kFailed;
+    case DescriptionRead::Read:
+      break;
+  }
+  const PostureModel posture(description, table.NeutralPos);
+  std::string text;
+  if (format == "--export-mjcf") {
+    // Made and loaded once, so that a model MuJoCo refuses is not written.
+    if (!PhysicsModel::Make(posture, error)) {
+      Print(stderr, "sim-marlu: " + error + "\n");
+      return kFailed;
+    }
+    text = MakeMjcf(posture);
+  } else {
+    text = MakeUrdf(posture);
+  }
+  std::ofstream file(std::filesystem::u8path(out), std::ios::binary);
+  file << text;
+  file.close();
+  if (!file) {
+    Print(stderr, "sim-marlu: " + out + ": cannot be written\n");
+    return kFailed;
+  }
+  return 0;
+#else
+  Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
+  return kFailed;
+#endif
+}
+
+}  // namespace marlu

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The command-line uses of the physics: --check --physics, and the model written for other tools
+// with --export-mjcf and --export-urdf. Both run before any window toolkit starts.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/robot_description.h"
+#include "link/motion_file.h"
+#include "robot/channel_table.h"
+
+namespace marlu {
+
+// Whether this build simulates physics (it needs MuJoCo).
+bool PhysicsAvailable();
+// What a build without it says.
+inline constexpr const char* kPhysicsNotAvailable =
+    "physics is not available in this build (made without MuJoCo)";
+
+struct PhysicsCheckFile {
+  std::string path;
+  MotionTable motions;
+};
+
+// Plays each file under gravity and prints its verdicts (text or JSON) to the standard output.
+// Returns 0 nothing found, 1 findings, 2 physics not available or the model refused.
+int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& description,
+                    const std::vector<PhysicsCheckFile>& files, int repeats, bool json);
+
+// Runs --export-mjcf FILE / --export-urdf FILE when the command line asks for it, and returns its
+// exit status: 0 written, 2 an option wrong or a file not written. Nothing when it does not ask.
+std::optional<int> RunExportCommand(int argc, char** argv);
+
+}  // namespace marlu

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The physics findings in words, for --check --physics, the monitor and the transcript, in the
+// shapes of the posture checks' findings.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "physics/physics_check.h"
+
+namespace marlu {
+
+// "fall", "tip", "slip", "overload", "edge": the kind as --check and its JSON name it.
+std::string_view PhysicsKindName(PhysicsKind kind);
+// "forward", "backward", "left", "right".
+std::string_view LeanName(Lean lean);
+
+// One finding in Japanese: 転倒：前へ（傾き 62°）, 傾き：右へ 7°, 滑り：右足 5 mm, ...
+std::string PhysicsFindingText(const PhysicsFinding& finding);
+// The findings of one line joined with "、"; empty when there are none.
+std::string PhysicsFindingsText(const std::vector<PhysicsFinding>& findings);
+
+// --check --physics's report of one file: "FILE:LINE: kind: details" per finding, then a summary.
+std::string PhysicsCheckText(std::string_view path, const PhysicsFileCheck& check);
+
+struct PhysicsCheckedFile {
+  std::string path;
+  PhysicsFileCheck check;
+};
+// {"files":[{"path","duration_ms","steps","max_tilt","fell","findings":[...]}]}.
+std::string PhysicsCheckJson(const std::vector<PhysicsCheckedFile>& files);
+
+}  // namespace marlu
