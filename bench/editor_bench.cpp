@@ -63,7 +63,12 @@ struct Editor {
                           [](const MotionTable&, int) {},
                           [] {},
                           [] { return false; },
-                          files.ProgramFolder()};
+                          files.ProgramFolder(),
+                          [] { return std::string(); },
+                          [](bool) {},
+                          [] { return -1; },
+                          [](int, const std::string&) {},
+                          {}};
     editor = new MotionEditor(std::move(host));
     editor->SetChecker(PostureRowChecker(
         std::make_shared<const PostureModel>(RobotDescription{}, table.NeutralPos)));
