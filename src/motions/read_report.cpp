@@ -43,10 +43,8 @@ std::string DescribeMotionRead(const MotionReadReport& report) {
     case Stop::End:
       return {};
     case Stop::Full:
-      return "256 行までを読み込みました。" + line + " 行目からの " +
-             std::to_string(report.linesLeft) +
-             " 行は読み込まれず、再生されません（モーションファイルは256行まで）。保存しても"
-             "そのまま後ろに残ります。";
+      return "256 行を読み込みました。" + line + " 行目からの " + std::to_string(report.linesLeft) +
+             " 行は読み込まれず、再生されません（256行まで。保存しても後ろに残ります）。";
     case Stop::NotMotion:
       if (report.rows == 0) {
         return "モーション行がありません：1 行目が「@」で始まり「,」を1つ持つ行ではありません。"
@@ -54,9 +52,9 @@ std::string DescribeMotionRead(const MotionReadReport& report) {
       }
       if (report.motionLinesLeft == 0) return {};
       return std::to_string(report.rows) + " 行を読み込みました。" + line +
-             " 行目がモーション行でないので読み込みはそこまでです。その後のモーション行 " +
+             " 行目がモーション行でないので、その後のモーション行 " +
              std::to_string(report.motionLinesLeft) +
-             " 行は読み込まれず、再生もされません（保存してもそのまま後ろに残ります）。";
+             " 行は読み込まれず、再生もされません（保存しても後ろに残ります）。";
   }
   return {};
 }

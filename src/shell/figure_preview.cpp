@@ -43,7 +43,7 @@ void FigurePreview::Draw() {
   const QSize size = surface_.Size();
   sys_->CenterX = size.width() / 2;
   sys_->CenterY = size.height() / 2;
-  sys_->Zoom = 0.3f * std::min(size.width() / 722.0f, size.height() / 578.0f) * 1.6f;
+  sys_->Zoom = 0.3f * std::min(size.width() / 722.0f, size.height() / 578.0f) * 1.3f;
   if (!sys_->BeginScene()) return;
   robot_.BuildRobot(*sys_, 0, 0, 200);
   sys_->DrawScene();

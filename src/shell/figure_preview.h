@@ -31,7 +31,7 @@ class FigurePreview : public QWidget {
   const ChannelTable::Column& Drawn() const { return robot_.table.CurrentPos; }
   const QImage& Picture() const { return surface_.Image(); }
 
-  QSize sizeHint() const override { return {260, 300}; }
+  QSize sizeHint() const override { return {220, 260}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

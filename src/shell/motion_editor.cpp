@@ -86,7 +86,10 @@ MotionEditor::MotionEditor(MotionEditorHost host, QWidget* parent)
   Preview = new FigurePreview(host_.toolkit, host_.table);
   auto* top = new QSplitter(Qt::Horizontal);
   top->addWidget(Table);
-  top->addWidget(Preview);
+  // The preview, with the pose library under it.
+  auto* side = new QSplitter(Qt::Vertical);
+  side->addWidget(Preview);
+  top->addWidget(side);
   top->setStretchFactor(0, 1);
   top->setStretchFactor(1, 0);
   auto* split = new QSplitter(Qt::Vertical);
@@ -160,7 +163,11 @@ void MotionEditor::ShowTitle() {
 
 QString MotionEditor::StatusText() const { return StatusLabel->text(); }
 
-void MotionEditor::ShowStatus(const QString& text) { StatusLabel->setText(text); }
+void MotionEditor::ShowStatus(const QString& text) {
+  StatusLabel->setText(text);
+  // A long message may be cut at the window's edge; the whole of it stays at hand.
+  StatusLabel->setToolTip(text);
+}
 
 bool MotionEditor::OpenPath(const std::string& path) {
   MotionDocument doc;

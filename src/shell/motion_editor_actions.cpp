@@ -121,8 +121,8 @@ void MotionEditor::BuildActions() {
   bar->addSeparator();
   bar->addActions({UndoAct, RedoAct});
   bar->addSeparator();
-  bar->addActions({AddPoseAct, InsertAct, DuplicateAct, DeleteAct, UpAct, DownAct, MirrorAct,
-                   LeftToRightAct, RightToLeftAct});
+  // The rest are in the menus: a bar wider than the window would hide 再生 behind its overflow.
+  bar->addActions({AddPoseAct, InsertAct, DuplicateAct, DeleteAct});
   bar->addSeparator();
   bar->addActions({PlayAct, StopAct, ManualAct});
   showUndo();

@@ -2,11 +2,13 @@
 // The motion editor's views beside the table: the timeline of the chosen channels, the figure
 // preview of the current row (or of the moment scrubbed to), and the pose library.
 #include <QAction>
-#include <QDockWidget>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -83,14 +85,17 @@ void MotionEditor::BuildLibrary() {
   const std::string folder =
       host_.dataFolder.empty() ? std::string() : host_.dataFolder + "/" + "ポーズ集";
   Library = new PoseLibrary(host_.files, host_.table, folder);
-  auto* dock = new QDockWidget(Q("ポーズ集"), this);
-  dock->setObjectName(QStringLiteral("poses"));
-  dock->setWidget(Library);
-  dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-  addDockWidget(Qt::RightDockWidgetArea, dock);
-  QAction* toggle = dock->toggleViewAction();
+  auto* box = new QGroupBox(Q("ポーズ集"));
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(Library);
+  if (auto* side = qobject_cast<QSplitter*>(Preview->parentWidget())) side->addWidget(box);
+  auto* toggle = new QAction(Q("ポーズ集"), this);
+  toggle->setCheckable(true);
+  toggle->setChecked(true);
   toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   toggle->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(toggle, &QAction::toggled, box, &QWidget::setVisible);
   addAction(toggle);
   ViewMenu->addAction(toggle);
   connect(Library, &PoseLibrary::said, this, &MotionEditor::ShowStatus);

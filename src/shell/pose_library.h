@@ -36,6 +36,9 @@ class PoseLibrary : public QWidget {
   // Reads the folder again.
   void Refresh();
 
+  // Narrow beside the table, whose columns come first.
+  QSize sizeHint() const override { return {150, 160}; }
+
   QListWidget* List = nullptr;
   QPushButton* StoreBtn = nullptr;
   QPushButton* InsertBtn = nullptr;
