@@ -261,6 +261,8 @@ bool MotionEditor::MayDiscard() {
 
 void MotionEditor::closeEvent(QCloseEvent* event) {
   if (MayDiscard()) {
+    // Nobody would see that the link's lines are still refused.
+    ManualAct->setChecked(false);
     event->accept();
   } else {
     event->ignore();

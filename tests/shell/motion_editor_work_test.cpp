@@ -184,6 +184,14 @@ TEST_F(MotionEditorWorkTest, PlayIsHeldOffWhileTheLinkIsOpenUnlessTakenOverByHan
   EXPECT_EQ(poseAfterFree, peerLine) << "with 手動操作 off the link's line is taken again";
 }
 
+TEST_F(MotionEditorWorkTest, ClosingTheEditorGivesTheRobotBackToTheLink) {
+  e->show();
+  e->ManualAct->setChecked(true);
+  EXPECT_TRUE(f.ManualControl());
+  EXPECT_TRUE(e->close());
+  EXPECT_FALSE(f.ManualControl());
+}
+
 TEST_F(MotionEditorWorkTest, ASignalKeepsUnsavedEditsAndTheNextEditorOffersThem) {
   ASSERT_TRUE(e->Model().setData(Cell(1, 3), "3C", Qt::EditRole));
   const std::string edited = e->Model().Doc().ToText();
