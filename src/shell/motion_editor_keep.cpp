@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include "platform/qt_toolkit.h"
 #include "platform/qt_utf8.h"
@@ -63,8 +64,11 @@ void MotionEditor::OfferKept() {
   } else if (!QtToolkit::Headless()) {
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kProgramTitle), text,
                     QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Ignore, this);
+    box.button(QMessageBox::Yes)->setText(Q("開く"));
+    box.button(QMessageBox::Discard)->setText(Q("破棄"));
+    box.button(QMessageBox::Ignore)->setText(Q("後で"));
     box.setInformativeText(
-        Q("「破棄」で消します。「無視」なら次に編集を開いたときにまた尋ねます。"));
+        Q("「破棄」で消します。「後で」なら次に編集を開いたときにまた尋ねます。"));
     answer = static_cast<QMessageBox::StandardButton>(box.exec());
   }
   if (answer == QMessageBox::Discard) {
