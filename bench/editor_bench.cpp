@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the motion editor costs on a 256-row file: one cell edited with the table, the plot and the
-// posture checks brought up to date and painted (BM_EditOneCell), and a file opened with its
-// table and plot shown (BM_OpenFile), then with every row checked too (BM_OpenFileChecked). The
-// window runs on Qt's offscreen platform; run with QT_QPA_PLATFORM=offscreen.
+// What the motion editor costs on a 256-row file: one cell edited with the table, the plot, the
+// figure preview and the posture checks brought up to date and painted (BM_EditOneCell), and a
+// file opened with its table and plot shown (BM_OpenFile), then with every row checked too
+// (BM_OpenFileChecked). The window runs on Qt's offscreen platform; run with
+// QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "platform/qt_text_files.h"
 #include "platform/qt_toolkit.h"
 #include "shell/editor_checks.h"
+#include "shell/figure_preview.h"
 #include "shell/motion_editor.h"
 #include "shell/motion_plot.h"
 
@@ -63,7 +65,12 @@ struct Editor {
                           [](const MotionTable&, int) {},
                           [] {},
                           [] { return false; },
-                          files.ProgramFolder()};
+                          files.ProgramFolder(),
+                          [] { return std::string(); },
+                          [](bool) {},
+                          [] { return -1; },
+                          [](int, const std::string&) {},
+                          {}};
     editor = new MotionEditor(std::move(host));
     editor->SetChecker(PostureRowChecker(
         std::make_shared<const PostureModel>(RobotDescription{}, table.NeutralPos)));
@@ -75,6 +82,7 @@ struct Editor {
   void Paint() {
     editor->Table->viewport()->repaint();
     editor->Plot->viewport()->repaint();
+    editor->Preview->repaint();
   }
 };
 
@@ -85,6 +93,9 @@ void BM_EditOneCell(benchmark::State& state) {
   e.editor->Table->selectionModel()->select(
       QItemSelection(e.editor->Model().index(0, 2), e.editor->Model().index(255, 4)),
       QItemSelectionModel::ClearAndSelect);
+  // The edited row is the current one: the figure preview follows every value typed.
+  e.editor->Table->selectionModel()->setCurrentIndex(e.editor->Model().index(128, 3),
+                                                     QItemSelectionModel::NoUpdate);
   e.editor->Refresh();
   e.Paint();
   int k = 0;

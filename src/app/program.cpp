@@ -79,6 +79,12 @@ bool Program::Start() {
     Print(stderr, "sim-marlu: " + said + "\n");
     transcript_.Note(toolkit_.NowMs(), said);
   };
+  window_->onEditsKept = [this](const std::string& path, const std::string& error) {
+    const std::string said =
+        path.empty() ? error : "the editor's unsaved edits are kept in " + path;
+    Print(stderr, "sim-marlu: " + said + "\n");
+    transcript_.Note(toolkit_.NowMs(), said);
+  };
   window_->onStartFailure = [](const std::string& why) {
     Print(stderr, "sim-marlu: cannot use the channel table " + why + "\n");
   };

@@ -92,7 +92,7 @@ void ComLink::AnswerLine(std::string& line) {
     LinkEvent received;
     received.ms = toolkit_.NowMs();
     received.text = text;
-    received.fate = FateOf(line, toolkit_.RunTimerEnabled());
+    received.fate = FateOf(line, toolkit_.RunTimerEnabled() || (refusing && refusing()));
     if (received.fate == LineFate::Accepted) received.motionMs = MotionTimeMsOf(line);
     Notify(received);
   }

@@ -99,6 +99,7 @@ void MotionPlayer::Play(const MotionTable& table, int first) {
     const MotionRow& current = table[static_cast<std::size_t>(row)];
     if (current.pose.empty()) return;
     std::string line = ConvMotionLine(table_, current.pose);
+    row_ = row;
     motion_(line, 1);
     // Closing the window must end even a loop that has no stop exit.
     if (toolkit_.ShutdownRequested()) return;

@@ -49,6 +49,8 @@ class MotionPlayer {
   void PlayTable(const MotionTable& table, int first);
   // A playback is under way.
   bool Playing() const { return playing_; }
+  // The row whose motion runs now (or has just ended), -1 while no playback is under way.
+  int PlayingRow() const { return playing_ ? row_ : -1; }
 
   const std::array<std::string, 3>& MotionFile() const { return motionFile_; }
   bool StopFlag() const { return stopFlag_; }
@@ -64,6 +66,7 @@ class MotionPlayer {
   std::array<std::string, 3> motionFile_;
   bool stopFlag_ = false;
   bool playing_ = false;
+  int row_ = -1;
 };
 
 }  // namespace marlu

@@ -36,22 +36,44 @@ int MirrorPartner(int n) {
   return n;
 }
 
+namespace {
+
+// Channel n's position as its partner's logical position in the mirror image; counts a clamp.
+std::uint8_t MirroredOnPartner(const ChannelTable& table,
+                               const std::array<std::uint8_t, kChannels>& pos, int n,
+                               int& clamped) {
+  const int m = MirrorPartner(n);
+  // What the figure draws: the servo position the row sends (its low 8 bits) against neutral.
+  const int servo = table.ServoFromLogical(n, pos[static_cast<std::size_t>(n - 1)]) & 0xFF;
+  const int from = servo - table.NeutralPos[static_cast<std::size_t>(n)];
+  const int sense = (TurnsAboutX(n) ? 1 : -1) * KestanM::AngleSign(n) * KestanM::AngleSign(m);
+  int target = table.NeutralPos[static_cast<std::size_t>(m)] + sense * from;
+  if (target < 0 || target > 255) {
+    ++clamped;
+    target = std::clamp(target, 0, 255);
+  }
+  return static_cast<std::uint8_t>(RecordedLogical(table, m, target));
+}
+
+}  // namespace
+
 int MirrorPose(const ChannelTable& table, std::array<std::uint8_t, kChannels>& pos) {
   std::array<std::uint8_t, kChannels> out = pos;
   int clamped = 0;
   for (int n = 1; n <= 22; ++n) {
-    const int m = MirrorPartner(n);
-    // What the figure draws: the servo position the row sends (its low 8 bits) against neutral.
-    const int servo = table.ServoFromLogical(n, pos[static_cast<std::size_t>(n - 1)]) & 0xFF;
-    const int from = servo - table.NeutralPos[static_cast<std::size_t>(n)];
-    const int sense = (TurnsAboutX(n) ? 1 : -1) * KestanM::AngleSign(n) * KestanM::AngleSign(m);
-    int target = table.NeutralPos[static_cast<std::size_t>(m)] + sense * from;
-    if (target < 0 || target > 255) {
-      ++clamped;
-      target = std::clamp(target, 0, 255);
-    }
-    out[static_cast<std::size_t>(m - 1)] =
-        static_cast<std::uint8_t>(RecordedLogical(table, m, target));
+    out[static_cast<std::size_t>(MirrorPartner(n) - 1)] = MirroredOnPartner(table, pos, n, clamped);
+  }
+  pos = out;
+  return clamped;
+}
+
+int CopySide(const ChannelTable& table, std::array<std::uint8_t, kChannels>& pos,
+             bool leftToRight) {
+  std::array<std::uint8_t, kChannels> out = pos;
+  int clamped = 0;
+  const int first = leftToRight ? 1 : 11;
+  for (int n = first; n < first + 10; ++n) {
+    out[static_cast<std::size_t>(MirrorPartner(n) - 1)] = MirroredOnPartner(table, pos, n, clamped);
   }
   pos = out;
   return clamped;

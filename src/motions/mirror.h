@@ -19,4 +19,9 @@ int MirrorPartner(int n);
 // axes change it). Positions that would leave 0 to 255 stop there; returns how many did.
 int MirrorPose(const ChannelTable& table, std::array<std::uint8_t, kChannels>& pos);
 
+// One side's limbs (channels 1-10, the left, or 11-20, the right) copied onto the other side as
+// their mirror image, so both sides hold the same pose; the body's channels stay. Returns how many
+// positions stopped at 0 or 255.
+int CopySide(const ChannelTable& table, std::array<std::uint8_t, kChannels>& pos, bool leftToRight);
+
 }  // namespace marlu

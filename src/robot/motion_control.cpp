@@ -46,8 +46,8 @@ std::string MotionControl::Motion(std::string& line, std::int16_t mode) {
   return StatusReply();
 }
 
-std::string MotionControl::StatusReply() const {
-  bool busy = toolkit_.RunTimerEnabled();
+std::string MotionControl::StatusReply(bool busyAnyway) const {
+  const bool busy = busyAnyway || toolkit_.RunTimerEnabled();
   std::string reply;
   reply.reserve(81);
   for (int n = 1; n <= kChannels; ++n) {

@@ -59,8 +59,8 @@ class MotionControl {
   // more. Returns the status reply.
   std::string Motion(std::string& line, std::int16_t mode);
 
-  // The 81-character status reply: letters in lower case while a motion runs.
-  std::string StatusReply() const;
+  // The 81-character status reply: letters in lower case while a motion runs, or when `busy`.
+  std::string StatusReply(bool busy = false) const;
 
   // RunTimer's tick: runs the whole motion of PoseLine, frame by frame, then ends the busy state.
   // Not entered again while it runs.

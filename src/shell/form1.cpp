@@ -98,7 +98,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
       sys_(toolkit, surface_),
       motion_(toolkit, sys_, robot_),
       com_(std::make_unique<EndpointDevice>(programFolder)),
-      link_(toolkit, com_, MotionEntry(), [this](bool open) { ShowLink(open); }),
+      link_(toolkit, com_, LinkMotionEntry(), [this](bool open) { ShowLink(open); }),
       player_(toolkit, files_, robot_.table, MotionEntry(), [this] { return HScroll2->value(); }),
       viewMouse_(
           sys_, [this] { return toolkit_.RunTimerEnabled(); }, [this] { Form_Resize(); }),
@@ -340,6 +340,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (discardEdits_) KeepEdits();
   if (editor_ != nullptr) editor_->hide();
   // Every loop that is still running (a motion, a playback, the link) unwinds on this signal.
   toolkit_.RequestShutdown();

@@ -160,8 +160,12 @@ class Form1 : public QWidget {
   // The editor once it has been opened.
   MotionEditor* Editor() const { return editor_; }
   // The window closes because the program was told to end (a signal): unsaved edits are not
-  // asked about.
+  // asked about; they are kept in the data folder instead (onEditsKept says where).
   void DiscardEditsOnClose() { discardEdits_ = true; }
+  std::function<void(const std::string& path, const std::string& error)> onEditsKept;
+  // 手動操作 in the editor: the link's lines are refused while it is on.
+  bool ManualControl() const { return manual_; }
+  void SetManualControl(bool on) { manual_ = on; }
   // What the link did, kept from start-up on for the monitor.
   LinkTraffic& Traffic() { return traffic_; }
   // DEF.INI's name of each channel, at its channel's index (empty where it has none).
@@ -247,6 +251,8 @@ class Form1 : public QWidget {
   void LoadPostureModel(const std::string& defIni);
   // Motion, as the link and the player call it.
   MotionControl::MotionFn MotionEntry();
+  // The link's: refused as while a motion runs while the editor's 手動操作 is on.
+  MotionControl::MotionFn LinkMotionEntry();
   // Whether a mouse event at `pos` falls on the drawing area rather than on the panel.
   bool OnDrawingArea(QPoint pos) const { return childAt(pos) == nullptr; }
   void BuildRecording();
@@ -297,6 +303,14 @@ class Form1 : public QWidget {
   LinkMonitor* monitor_ = nullptr;
   MotionEditor* editor_ = nullptr;
   bool discardEdits_ = false;
+  bool manual_ = false;
+  // The link's name while it is open, for the editor's refusal.
+  std::string linkName_;
+  // Keeps the editor's unsaved edits when the window closes on a signal.
+  void KeepEdits();
+  // Shows the selected channel's position on its scroll bar as it changes.
+  void FollowChannel();
+  QLabel* channelValue_ = nullptr;
   QPointer<QFileDialog> pictureDialog_;
   QPointer<QFileDialog> recordDialog_;
   // Where the last picture went; the program's folder at first.

@@ -1,11 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The motion editor's entry in the drawing area's menu (F4 too), and what the editor may do with
-// the robot: one line through Motion, or the rows through the motion-file player.
+// the robot: one line through Motion, or the rows through the motion-file player; the link held
+// off while the user has taken the robot over; the editor's unsaved rows kept when the program is
+// told to end.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
 
+#include "platform/qt_utf8.h"
 #include "shell/editor_checks.h"
 #include "shell/form1.h"
+#include "shell/monitor_place.h"
 #include "shell/motion_editor.h"
 
 namespace marlu {
@@ -16,10 +25,26 @@ void Form1::BuildEditorEntry() {
   EditorAct->setShortcut(QKeySequence(Qt::Key_F4));
   addAction(EditorAct);
   connect(EditorAct, &QAction::triggered, this, [this] { Editor_Open(); });
+  link_.refusing = [this] { return manual_; };
+  link_.AddListener([this](const LinkEvent& event) {
+    if (event.kind == LinkEvent::Kind::Opened) linkName_ = std::string(event.text);
+    if (event.kind == LinkEvent::Kind::Closed) linkName_.clear();
+  });
+  // What the editor captures is what the scroll bar shows.
+  FollowChannel();
+}
+
+MotionControl::MotionFn Form1::LinkMotionEntry() {
+  return [this](std::string& line, std::int16_t mode) {
+    // Refused as the board refuses a line while it moves: not taken, answered in lower case.
+    if (manual_) return motion_.StatusReply(true);
+    return motion_.Motion(line, mode);
+  };
 }
 
 void Form1::Editor_Open(const std::string& path) {
-  if (editor_ == nullptr) {
+  const bool fresh = editor_ == nullptr;
+  if (fresh) {
     MotionEditorHost host{
         toolkit_,
         files_,
@@ -30,9 +55,22 @@ void Form1::Editor_Open(const std::string& path) {
         [this] { player_.StopBtn_Click(); },
         [this] { return toolkit_.RunTimerEnabled() || player_.Playing(); },
         places_.saveFolder,
+        [this] { return com_.IsComOpen() ? (linkName_.empty() ? "COM" : linkName_) : ""; },
+        [this](bool on) { manual_ = on; },
+        [this] { return player_.PlayingRow(); },
+        [this](int button, const std::string& file) { player_.RunBtn_OLEDragDrop(button, {file}); },
+        places_.recoveryFolder,
     };
     editor_ = new MotionEditor(std::move(host), this);
-    editor_->move(frameGeometry().topLeft() + QPoint(40, 40));
+    // Beside the window on its screen, as the link monitor stands, so the figure stays in view.
+    const QRect outer = frameGeometry();
+    const QSize frame = outer.size() - size();
+    const QRect room = screen() != nullptr ? screen()->availableGeometry() : outer;
+    const MonitorPlace place =
+        PlaceMonitor(outer, room, frame, editor_->size(), editor_->minimumSizeHint());
+    if (place.window != outer.topLeft()) move(place.window);
+    editor_->resize(place.monitor.size() - frame);
+    editor_->move(place.monitor.topLeft());
     // The checks on the figure that start-up made of the robot description, as the overlay's.
     if (postureModel_) editor_->SetChecker(PostureRowChecker(postureModel_));
   }
@@ -40,11 +78,58 @@ void Form1::Editor_Open(const std::string& path) {
   editor_->show();
   editor_->raise();
   editor_->activateWindow();
+  if (fresh) QTimer::singleShot(0, editor_, [this] { editor_->OfferKept(); });
 }
 
 bool Form1::EditorMayClose() {
   if (editor_ == nullptr || discardEdits_) return true;
   return editor_->MayDiscard();
+}
+
+void Form1::KeepEdits() {
+  if (editor_ == nullptr) return;
+  std::string error;
+  const std::string kept = editor_->KeepUnsaved(&error);
+  if ((!kept.empty() || !error.empty()) && onEditsKept) onEditsKept(kept, error);
+}
+
+void Form1::FollowChannel() {
+  // The value over the bar, letting the mouse through to it.
+  channelValue_ = new QLabel(HScroll1);
+  channelValue_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  channelValue_->setAlignment(Qt::AlignCenter);
+  channelValue_->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: #000; }"));
+  QFont small = channelValue_->font();
+  small.setPointSizeF(7);
+  channelValue_->setFont(small);
+  channelValue_->setGeometry(HScroll1->rect());
+  auto* timer = new QTimer(this);
+  timer->setInterval(100);
+  connect(timer, &QTimer::timeout, this, [this] {
+    // Between motions: a frame of a motion is on the screen as drawn, with nothing else pending.
+    if (toolkit_.RunTimerEnabled()) return;
+    const int n = combo1Index_ + 1;
+    if (n < 1 || n > kChannels) {
+      channelValue_->clear();
+      return;
+    }
+    const int v = robot_.table.CurrentPos[static_cast<std::size_t>(n)];
+    // Only shown: setting it would write the position back and redraw the figure.
+    if (!HScroll1->isSliderDown() && v >= HScroll1->minimum() && v <= HScroll1->maximum() &&
+        HScroll1->value() != v) {
+      const QSignalBlocker quiet(HScroll1);
+      HScroll1->setValue(v);
+    }
+    const QString text = QString::asprintf("%02X", static_cast<unsigned>(v & 0xFF));
+    if (channelValue_->text() != text) {
+      channelValue_->setText(text);
+      HScroll1->repaint();
+      HScroll1->setToolTip(QString(QChar(ChannelLetter(n))) + QStringLiteral(" ") +
+                           Q(channelNames_[static_cast<std::size_t>(n)]) + QStringLiteral("：") +
+                           text + QStringLiteral(" (") + QString::number(v) + ')');
+    }
+  });
+  timer->start();
 }
 
 }  // namespace marlu

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -26,17 +26,18 @@
 #include "link/motion_file.h"
 #include "link/motion_recorder.h"
 #include "link/pose_file.h"
+#include "motions/read_report.h"
 #include "platform/qt_drop.h"
 #include "platform/qt_text_files.h"
 #include "platform/qt_toolkit.h"
 #include "platform/qt_utf8.h"
+#include "shell/figure_preview.h"
 #include "shell/motion_plot.h"
+#include "shell/pose_library.h"
 
 namespace marlu {
 namespace {
 
-constexpr const char* kBusyMessage =
-    "動作中のため再生できません。動作が終わってから試してください。";
 constexpr const char* kOpenFailedMessage = "ファイルを開けませんでした。";
 constexpr int kDefaultTime = 0x30;
 // Rows checked at once after an edit; more (a file just opened) are checked a few at a time.
@@ -75,92 +76,84 @@ MotionEditor::MotionEditor(MotionEditorHost host, QWidget* parent)
   Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   Table->horizontalHeader()->setDefaultSectionSize(30);
   Table->horizontalHeader()->resizeSection(MotionTableModel::kTimeCol, 84);
-  Table->horizontalHeader()->resizeSection(MotionTableModel::kStepCol, 40);
+  Table->horizontalHeader()->resizeSection(MotionTableModel::kStepCol, 72);
   Table->horizontalHeader()->resizeSection(MotionTableModel::kStopCol, 40);
   Table->horizontalHeader()->resizeSection(MotionTableModel::kCheckCol, 40);
   Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   Table->verticalHeader()->setDefaultSectionSize(20);
   Table->installEventFilter(this);
   Plot = new MotionPlot;
+  Plot->nowMs = [this] { return host_.toolkit.NowMs(); };
+  Preview = new FigurePreview(host_.toolkit, host_.table);
+  auto* top = new QSplitter(Qt::Horizontal);
+  top->addWidget(Table);
+  // The preview, with the pose library under it.
+  auto* side = new QSplitter(Qt::Vertical);
+  side->addWidget(Preview);
+  top->addWidget(side);
+  top->setStretchFactor(0, 1);
+  top->setStretchFactor(1, 0);
   auto* split = new QSplitter(Qt::Vertical);
-  split->addWidget(Table);
+  split->addWidget(top);
   split->addWidget(Plot);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
   setCentralWidget(split);
   StatusLabel = new QLabel;
   statusBar()->addWidget(StatusLabel, 1);
+  ManualLabel = new QLabel(Q("手動操作中：通信の行を断っています"));
+  ManualLabel->setStyleSheet(
+      QStringLiteral("QLabel { background: #c03030; color: white; padding: 0 6px; }"));
+  ManualLabel->hide();
+  statusBar()->addPermanentWidget(ManualLabel);
   BuildActions();
+  BuildLibrary();
 
   connect(&model_, &MotionTableModel::refused, this, &MotionEditor::ShowStatus);
   connect(&model_, &MotionTableModel::reported, this, &MotionEditor::ShowStatus);
   connect(&model_, &MotionTableModel::rowsPlaced, this, &MotionEditor::SelectRows);
   connect(&model_, &MotionTableModel::rowsChanged, this, &MotionEditor::RowsChanged);
   connect(&undo_, &QUndoStack::cleanChanged, this, &MotionEditor::ShowTitle);
-  connect(&undo_, &QUndoStack::indexChanged, this, [this] { discardConfirmed_ = false; });
+  connect(&undo_, &QUndoStack::indexChanged, this, [this] {
+    discardConfirmed_ = false;
+    // An edit that went through (or its undo) makes an earlier refusal or report stale; what
+    // the edit itself reports comes after this.
+    ShowStatus({});
+  });
+  playWatch_ = new QTimer(this);
+  playWatch_->setInterval(30);
+  connect(playWatch_, &QTimer::timeout, this, &MotionEditor::WatchPlaying);
   connect(Table, &QTableView::doubleClicked, this,
           [this](const QModelIndex& i) { PlayRow(i.row()); });
   connect(Table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
           &MotionEditor::PlayRow);
   connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &MotionEditor::ShowPlot);
-  connect(Plot, &MotionPlot::rowClicked, this, [this](int r) { SelectRows(r, 1); });
+  connect(Table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    Plot->SetScrub(-1);
+    ShowPreview();
+  });
+  connect(Plot, &MotionPlot::rowClicked, this, [this](int r) {
+    // The scrub line stays where it was put; selecting the row would take it away.
+    const double scrub = Plot->Scrub();
+    if (Table->currentIndex().row() != r) SelectRows(r, 1);
+    Plot->SetScrub(scrub);
+  });
+  connect(Plot, &MotionPlot::scrubbed, this, &MotionEditor::ShowPreviewAt);
+  connect(Plot, &MotionPlot::timeDragged, this, [this](int r, int time) {
+    if (model_.SetCells({model_.index(r, MotionTableModel::kTimeCol)},
+                        QString::asprintf("%02X", static_cast<unsigned>(time)))) {
+      ShowStatus(Q("行 ") + QString::asprintf("%02X", static_cast<unsigned>(r)) + Q(" の時間を ") +
+                 QString::asprintf("%02X (%d ms)", static_cast<unsigned>(time), time * 16) +
+                 Q(" にしました。"));
+    }
+  });
   model_.Load(MotionDocument{});
   ShowTitle();
   resize(1100, 620);
 }
 
 MotionEditor::~MotionEditor() = default;
-
-void MotionEditor::BuildActions() {
-  auto* bar = addToolBar(Q("編集"));
-  bar->setMovable(false);
-  auto add = [&](const char* text, QKeySequence key, auto slot) {
-    auto* a = new QAction(Q(text), this);
-    if (!key.isEmpty()) a->setShortcut(key);
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(a, &QAction::triggered, this, slot);
-    addAction(a);
-    bar->addAction(a);
-    return a;
-  };
-  OpenAct = add("開く", QKeySequence::Open, &MotionEditor::Open_Click);
-  SaveAct = add("保存", QKeySequence::Save, [this] { Save(); });
-  SaveAsAct = add("名前を付けて保存", QKeySequence::SaveAs, &MotionEditor::SaveAs_Click);
-  bar->addSeparator();
-  UndoAct = undo_.createUndoAction(this, Q("元に戻す"));
-  UndoAct->setShortcut(QKeySequence::Undo);
-  RedoAct = undo_.createRedoAction(this, Q("やり直し"));
-  RedoAct->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-  for (QAction* a : {UndoAct, RedoAct}) {
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
-    bar->addAction(a);
-  }
-  bar->addSeparator();
-  AddPoseAct = add("現在の姿勢を追加", QKeySequence(Qt::CTRL | Qt::Key_Return),
-                   &MotionEditor::AddPose_Click);
-  InsertAct = add("挿入", QKeySequence(Qt::CTRL | Qt::Key_Insert), &MotionEditor::Insert_Click);
-  DuplicateAct = add("複製", QKeySequence(Qt::CTRL | Qt::Key_D), &MotionEditor::Duplicate_Click);
-  DeleteAct = add("削除", QKeySequence(Qt::CTRL | Qt::Key_Delete), &MotionEditor::Delete_Click);
-  UpAct = add("上へ", QKeySequence(Qt::ALT | Qt::Key_Up), [this] { Move_Click(-1); });
-  DownAct = add("下へ", QKeySequence(Qt::ALT | Qt::Key_Down), [this] { Move_Click(1); });
-  MirrorAct = add("左右反転", QKeySequence(Qt::CTRL | Qt::Key_M), &MotionEditor::Mirror_Click);
-  bar->addSeparator();
-  PlayAct = add("再生", QKeySequence(Qt::Key_F5), &MotionEditor::Play_Click);
-  StopAct = add("停止", QKeySequence(Qt::SHIFT | Qt::Key_F5), [this] { host_.stop(); });
-  auto* copy = new QAction(this);
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(copy, &QAction::triggered, this, &MotionEditor::Copy_Click);
-  addAction(copy);
-  auto* paste = new QAction(this);
-  paste->setShortcut(QKeySequence::Paste);
-  paste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(paste, &QAction::triggered, this, &MotionEditor::Paste_Click);
-  addAction(paste);
-}
 
 void MotionEditor::ShowTitle() {
   const QString name =
@@ -171,10 +164,15 @@ void MotionEditor::ShowTitle() {
 
 QString MotionEditor::StatusText() const { return StatusLabel->text(); }
 
-void MotionEditor::ShowStatus(const QString& text) { StatusLabel->setText(text); }
+void MotionEditor::ShowStatus(const QString& text) {
+  StatusLabel->setText(text);
+  // A long message may be cut at the window's edge; the whole of it stays at hand.
+  StatusLabel->setToolTip(text);
+}
 
 bool MotionEditor::OpenPath(const std::string& path) {
   MotionDocument doc;
+  QString read;
   // Anything at the name is opened or refused; only a name where nothing is starts a new file (a
   // folder would otherwise fail only when saved, after the work).
   const QFileInfo there(Q(path));
@@ -187,11 +185,14 @@ bool MotionEditor::OpenPath(const std::string& path) {
       return false;
     }
     doc = MotionDocument::FromText(*text, host_.table);
-    ShowStatus(QString::number(doc.RowCount()) + Q(" 行を読み込みました。"));
+    const std::string partly = DescribeMotionRead(ReportMotionRead(*text));
+    read =
+        partly.empty() ? QString::number(doc.RowCount()) + Q(" 行を読み込みました。") : Q(partly);
   } else {
-    ShowStatus(Q("新しいファイルです。保存すると作られます。"));
+    read = Q("新しいファイルです。保存すると作られます。");
   }
   path_ = path;
+  ++docSerial_;
   checkedMotions_.clear();
   checks_.clear();
   model_.Load(std::move(doc));
@@ -199,6 +200,8 @@ bool MotionEditor::OpenPath(const std::string& path) {
   undo_.setClean();
   ShowTitle();
   if (model_.rowCount() > 0) SelectRows(0, 1);
+  // After the load, which clears the status bar.
+  ShowStatus(read);
   return true;
 }
 
@@ -210,6 +213,7 @@ bool MotionEditor::SaveTo(const std::string& path) {
   }
   path_ = path;
   undo_.setClean();
+  DropKept();
   ShowTitle();
   ShowStatus(Q("保存しました：") + Q(path));
   return true;
@@ -254,6 +258,7 @@ bool MotionEditor::MayDiscard() {
   if (answer == QMessageBox::Save) return Save();
   if (answer == QMessageBox::Discard) {
     discardConfirmed_ = true;
+    DropKept();
     return true;
   }
   return false;
@@ -261,6 +266,8 @@ bool MotionEditor::MayDiscard() {
 
 void MotionEditor::closeEvent(QCloseEvent* event) {
   if (MayDiscard()) {
+    // Nobody would see that the link's lines are still refused.
+    ManualAct->setChecked(false);
     event->accept();
   } else {
     event->ignore();
@@ -396,39 +403,6 @@ void MotionEditor::Move_Click(int delta) {
 
 void MotionEditor::Mirror_Click() { model_.MirrorRows(SelectedRows()); }
 
-bool MotionEditor::Refused() {
-  if (!host_.busy()) return false;
-  ShowStatus(Q(kBusyMessage));
-  return true;
-}
-
-void MotionEditor::PlayRow(int r) {
-  if (r < 0 || r >= model_.rowCount() || Refused()) return;
-  std::string line = ConvMotionLine(host_.table, model_.Doc().PoseText(r));
-  host_.playLine(line);
-  ShowStatus(Q("行 ") + QString::asprintf("%02X", static_cast<unsigned>(r)) + Q(" を再生"));
-}
-
-void MotionEditor::Play_Click() {
-  if (model_.rowCount() == 0 || Refused()) return;
-  const std::vector<int> rows = SelectedRows();
-  const int first = rows.empty() ? 0 : rows.front();
-  ShowStatus(Q("行 ") + QString::asprintf("%02X", static_cast<unsigned>(first)) + Q(" から再生中"));
-  host_.playTable(model_.Doc().Table(), first);
-}
-
-void MotionEditor::Copy_Click() {
-  const QString text = model_.CopyText(Table->selectionModel()->selectedIndexes());
-  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
-}
-
-void MotionEditor::Paste_Click() {
-  QModelIndexList selection = Table->selectionModel()->selectedIndexes();
-  std::sort(selection.begin(), selection.end());
-  const QModelIndex at = selection.isEmpty() ? Table->currentIndex() : selection.front();
-  model_.Paste(at, selection, QApplication::clipboard()->text());
-}
-
 void MotionEditor::SetChecker(RowChecker checker) {
   checker_ = std::move(checker);
   checkedMotions_.clear();
@@ -438,6 +412,7 @@ void MotionEditor::SetChecker(RowChecker checker) {
 
 void MotionEditor::RowsChanged() {
   ShowPlot();
+  ShowPreview();
   checksDue_ = true;
   RunChecks(kChecksAtOnce);
 }
@@ -445,14 +420,6 @@ void MotionEditor::RowsChanged() {
 void MotionEditor::Refresh() {
   ShowPlot();
   while (checksDue_) RunChecks(model_.rowCount() + 1);
-}
-
-void MotionEditor::ShowPlot() {
-  std::set<int> channels;
-  for (const QModelIndex& i : Table->selectionModel()->selectedIndexes()) {
-    if (const int n = MotionTableModel::ChannelOf(i.column()); n > 0) channels.insert(n);
-  }
-  Plot->Show(model_.Doc(), {channels.begin(), channels.end()}, model_.HomePose());
 }
 
 void MotionEditor::RunChecks(int budget) {
@@ -477,6 +444,9 @@ void MotionEditor::RunChecks(int budget) {
     checks_[r] = {true, checker_(motions[r])};
   }
   model_.SetChecks(checks_);
+  std::vector<bool> flagged(checks_.size());
+  for (std::size_t r = 0; r < checks_.size(); ++r) flagged[r] = !checks_[r].findings.empty();
+  Plot->SetFindings(std::move(flagged));
   if (more) {
     checksDue_ = true;
     QTimer::singleShot(0, this, [this] {

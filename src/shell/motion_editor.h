@@ -9,6 +9,7 @@
 #include <QUndoStack>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,15 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QTableView;
+class QTimer;
 
 namespace marlu {
 
+class FigurePreview;
 class MotionPlot;
+class PoseLibrary;
 
 // What the editor needs of the rest of the program.
 struct MotionEditorHost {
@@ -42,6 +47,18 @@ struct MotionEditorHost {
   std::function<bool()> busy;
   // Where a new file is saved unless the user chooses another folder.
   std::string saveFolder;
+  // The link's name while a port is open (a controlling program may hold the robot); empty when
+  // none is.
+  std::function<std::string()> linkName = [] { return std::string(); };
+  // 手動操作: the user takes the robot over, and the link's lines are refused while it is on.
+  std::function<void(bool on)> setManual = [](bool) {};
+  // The row the player plays now, -1 when it plays none.
+  std::function<int()> playingRow = [] { return -1; };
+  // Registers a file on motion button 0 or 1, as a drop of it there does.
+  std::function<void(int button, const std::string& path)> registerFile = [](int,
+                                                                             const std::string&) {};
+  // The per-user data folder: unsaved edits kept on a signal, the pose library. Empty: none.
+  std::string dataFolder;
 };
 
 // The posture checks' findings for the motion that reaches a row; empty when none.
@@ -82,6 +99,16 @@ class MotionEditor : public QMainWindow {
   void Play_Click();
   void Copy_Click();
   void Paste_Click();
+  // The clipboard's rows inserted as new rows after the selection.
+  void PasteRows_Click();
+  // The selected rows' channels of one side copied to the other, mirrored (左→右 or 右→左).
+  void CopySide_Click(bool leftToRight);
+  // Registers the file (saved first when it has unsaved changes) on motion button 0 or 1.
+  void Register_Click(int button);
+  // The whole rows of the selection selected.
+  void SelectWholeRows();
+  // 手動操作 on or off.
+  void Manual_Toggled(bool on);
 
   // The rows selected (or the current row), in order.
   std::vector<int> SelectedRows() const;
@@ -92,7 +119,16 @@ class MotionEditor : public QMainWindow {
   QUndoStack& Undo() { return undo_; }
   QTableView* Table = nullptr;
   MotionPlot* Plot = nullptr;
+  FigurePreview* Preview = nullptr;
+  PoseLibrary* Library = nullptr;
+  // Row r's pose kept in the pose library under `name`; a pose of it inserted after the selection.
+  bool StorePose(int r, const QString& name);
+  bool InsertPose(const QString& name);
+  // Asked for a pose's name (the tests answer for the user); empty: cancelled.
+  std::function<QString()> askPoseName;
   QLabel* StatusLabel = nullptr;
+  // Shown while 手動操作 is on.
+  QLabel* ManualLabel = nullptr;
   QAction* OpenAct = nullptr;
   QAction* SaveAct = nullptr;
   QAction* SaveAsAct = nullptr;
@@ -107,6 +143,29 @@ class MotionEditor : public QMainWindow {
   QAction* StopAct = nullptr;
   QAction* UndoAct = nullptr;
   QAction* RedoAct = nullptr;
+  QAction* CopyAct = nullptr;
+  QAction* PasteAct = nullptr;
+  QAction* PasteRowsAct = nullptr;
+  QAction* SelectRowAct = nullptr;
+  QAction* LeftToRightAct = nullptr;
+  QAction* RightToLeftAct = nullptr;
+  QAction* Register1Act = nullptr;
+  QAction* Register2Act = nullptr;
+  QAction* ManualAct = nullptr;
+  QAction* CloseAct = nullptr;
+  // The 表示 menu; the views add their entries.
+  QMenu* ViewMenu = nullptr;
+  // The row the last playback from the editor plays now; -1 when none plays.
+  int PlayingRow() const { return playingRow_; }
+
+  // Unsaved edits kept in the data folder (the program ends on a signal): the file's path, or
+  // empty when there was nothing to keep or it could not be written (`error` says why then).
+  std::string KeepUnsaved(std::string* error);
+  // Kept edits from an earlier run, offered when the editor opens: 開く restores them (the file
+  // they belong to stays as it was until saved), 削除 removes them, else they are offered again.
+  void OfferKept();
+  // Answers the offer (the tests answer for the user): Yes opens, Discard removes, else later.
+  std::function<QMessageBox::StandardButton(const QString& text)> askRestore;
 
   // The status bar's message.
   QString StatusText() const;
@@ -130,13 +189,23 @@ class MotionEditor : public QMainWindow {
 
  private:
   void BuildActions();
+  void BuildLibrary();
   void ShowTitle();
   void Open_Click();
   void SaveAs_Click();
   void RowsChanged();
   void ShowPlot();
+  // The preview: the current row's pose, or the pose at a time of the timeline.
+  void ShowPreview();
+  void ShowPreviewAt(double ms);
   // Checks due rows; at most `budget` of them now, the rest at later turns of the event loop.
   void RunChecks(int budget);
+  // Follows the player while the editor's playback runs: the row it plays, and the end.
+  void WatchPlaying();
+  void ShowPlaying(int row);
+  // The clipboard's rows and where they came from, when this program copied them.
+  std::optional<PasteOrigin> ClipboardOrigin(int* left) const;
+  QString DocToken() const;
   // The row in front of which new rows go, after the selection.
   int RowAfterSelection() const;
   bool Refused();
@@ -151,6 +220,13 @@ class MotionEditor : public QMainWindow {
   std::vector<MotionTableModel::Check> checks_;
   bool checksDue_ = false;
   bool discardConfirmed_ = false;
+  int playingRow_ = -1;
+  QTimer* playWatch_ = nullptr;
+  // The kept edits that were opened; removed once they are saved or let go.
+  std::string keptFile_;
+  void DropKept();
+  // Counts documents opened, so a paste knows whether it comes from the same one.
+  int docSerial_ = 0;
 };
 
 }  // namespace marlu

@@ -113,7 +113,14 @@ std::array<std::uint8_t, kChannels> MotionTableModel::HomePose() const {
 
 QString MotionTableModel::CellText(int r, int c, bool forEditing) const {
   const EditRow& row = doc_.Row(r);
-  if (c == kStepCol) return Q(StepText(doc_.StepOf(r)));
+  if (c == kStepCol) {
+    const int step = doc_.StepOf(r);
+    // Steps count in decimal, rows in hex: the row it leads to, so the two need not be reckoned.
+    if (forEditing || step == 0) return Q(StepText(step));
+    const int target = r + step;
+    return Q(StepText(step)) + Q(" → ") +
+           (target >= 0 && target < doc_.RowCount() ? RowName(target) : Q("×"));
+  }
   if (c == kStopCol) return Q(StopText(doc_.StopOf(r)));
   if (c == kCheckCol) {
     const Check& check = checks_[static_cast<std::size_t>(r)];
@@ -127,6 +134,27 @@ QString MotionTableModel::CellText(int r, int c, bool forEditing) const {
            QStringLiteral("ms)");
   }
   return Hex2(row.pos[static_cast<std::size_t>(ChannelOf(c) - 1)]);
+}
+
+QString MotionTableModel::LinkFault(int r, bool stop) const {
+  if (stop) {
+    const int target = doc_.StopOf(r);
+    if (target != 0 && (target < 0 || target >= doc_.RowCount())) {
+      return Q("停止先の行 ") + QString::asprintf("%02X", static_cast<unsigned>(target)) +
+             Q(" はありません：停止の後はこの行で再生が終わります。");
+    }
+    return {};
+  }
+  const int step = doc_.StepOf(r);
+  const int target = r + step;
+  if (step != 0 && (target < 0 || target >= doc_.RowCount())) {
+    const QString where = target >= 0 && target < kMotionRows
+                              ? Q("行 ") + RowName(target)
+                              : Q("表の外（") + QString::number(target) + Q("）");
+    return Q("次 ") + Q(StepText(step)) + Q("（10進）は") + where +
+           Q(" を指しますが、そこに行はありません：この行で再生が終わります。");
+  }
+  return {};
 }
 
 QVariant MotionTableModel::data(const QModelIndex& index, int role) const {
@@ -148,6 +176,10 @@ QVariant MotionTableModel::data(const QModelIndex& index, int role) const {
         return lines.join('\n');
       }
       const RowLink* link = c == kStepCol ? &row.step : c == kStopCol ? &row.stop : nullptr;
+      if (link && !link->broken) {
+        const QString why = LinkFault(r, c == kStopCol);
+        if (!why.isEmpty()) return why;
+      }
       if (link && link->broken) {
         const int target = c == kStepCol ? r + link->value : link->value;
         return Q("削除された行を指していました（この数は書かれたままです）。今の行 ") +
@@ -157,9 +189,11 @@ QVariant MotionTableModel::data(const QModelIndex& index, int role) const {
       return {};
     }
     case Qt::BackgroundRole: {
-      if ((c == kStepCol && row.step.broken) || (c == kStopCol && row.stop.broken)) {
+      if ((c == kStepCol && (row.step.broken || !LinkFault(r, false).isEmpty())) ||
+          (c == kStopCol && (row.stop.broken || !LinkFault(r, true).isEmpty()))) {
         return QBrush(QColor(255, 200, 200));
       }
+      if (r == playingRow_) return QBrush(QColor(190, 230, 190));
       if (c == kCheckCol) {
         const Check& check = checks_[static_cast<std::size_t>(r)];
         if (check.checked && !check.findings.empty()) return QBrush(QColor(255, 225, 160));
@@ -174,7 +208,7 @@ QVariant MotionTableModel::data(const QModelIndex& index, int role) const {
 QVariant MotionTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Vertical) {
     if (role == Qt::DisplayRole && section >= 0 && section < doc_.RowCount()) {
-      return RowName(section);
+      return section == playingRow_ ? QStringLiteral("▶") + RowName(section) : RowName(section);
     }
     return {};
   }
@@ -265,29 +299,77 @@ bool MotionTableModel::SetCells(const QModelIndexList& cells, const QString& tex
   return true;
 }
 
-bool MotionTableModel::Paste(const QModelIndex& at, const QModelIndexList& selection,
-                             const QString& text) {
+namespace {
+
+std::vector<QStringList> PastedLines(const QString& text) {
   QString body = text;
   while (body.endsWith('\n') || body.endsWith('\r')) body.chop(1);
-  const QStringList lines = body.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-  if (lines.size() == 1 && !lines[0].contains('\t') && selection.size() > 1) {
-    return SetCells(selection, lines[0]);
+  std::vector<QStringList> lines;
+  for (const QString& line : body.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+    lines.push_back(line.split('\t'));
+  }
+  return lines;
+}
+
+}  // namespace
+
+QString MotionTableModel::RemapLines(std::vector<QStringList>& lines, int left,
+                                     const PasteOrigin& origin, int at, int rows, bool inserted) {
+  const int stepAt = kStepCol - left;
+  const int stopAt = kStopCol - left;
+  std::vector<PastedLink> links(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const QStringList& values = lines[i];
+    bool ok = false;
+    if (stepAt >= 0 && stepAt < values.size()) {
+      const int v = values[stepAt].trimmed().toInt(&ok, 10);
+      if (ok) links[i].step = v;
+    }
+    if (stopAt >= 0 && stopAt < values.size()) {
+      const int v = ParseHex(values[stopAt], 4);
+      if (v >= 0) links[i].stop = v;
+    }
+  }
+  std::vector<ReaimedLink> cleared;
+  const std::vector<PastedLink> out = RemapPastedLinks(links, origin, at, rows, inserted, &cleared);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (out[i].step) lines[i][stepAt] = Q(StepText(*out[i].step));
+    if (out[i].stop) lines[i][stopAt] = Q(StopText(*out[i].stop));
+  }
+  if (cleared.empty()) return {};
+  QStringList parts;
+  for (const ReaimedLink& c : cleared) {
+    parts << Q("行 ") + RowName(c.row) + Q(c.stop ? " の停止" : " の次") + Q("（元の行 ") +
+                 RowName(std::clamp(c.target, 0, 255)) + Q("）");
+  }
+  return Q("一緒に貼り付けていない行を指していたので、貼り付けた行の次の行 ") +
+         RowName(std::min(at + static_cast<int>(lines.size()), 255)) + Q(" に向けました：") +
+         parts.join(Q("、"));
+}
+
+bool MotionTableModel::Paste(const QModelIndex& at, const QModelIndexList& selection,
+                             const QString& text, const std::optional<PasteOrigin>& origin) {
+  std::vector<QStringList> lines = PastedLines(text);
+  if (lines.size() == 1 && lines[0].size() == 1 && selection.size() > 1) {
+    return SetCells(selection, lines[0][0]);
   }
   if (!at.isValid()) return false;
-  std::map<int, EditRow> rows;
-  for (int dr = 0; dr < lines.size(); ++dr) {
-    const QStringList values = lines[dr].split('\t');
-    const int r = at.row() + dr;
-    if (r >= doc_.RowCount()) {
-      emit refused(Q("貼り付ける行が表の終わりを越えています。"));
+  if (at.row() + static_cast<int>(lines.size()) > doc_.RowCount()) {
+    emit refused(Q("貼り付ける行が表の終わりを越えています。"));
+    return false;
+  }
+  for (const QStringList& values : lines) {
+    if (at.column() + values.size() > kColumns) {
+      emit refused(Q("貼り付ける列が表の終わりを越えています。"));
       return false;
     }
+  }
+  std::map<int, EditRow> rows;
+  for (std::size_t dr = 0; dr < lines.size(); ++dr) {
+    const QStringList& values = lines[dr];
+    const int r = at.row() + static_cast<int>(dr);
     for (int dc = 0; dc < values.size(); ++dc) {
       const int c = at.column() + dc;
-      if (c >= kColumns) {
-        emit refused(Q("貼り付ける列が表の終わりを越えています。"));
-        return false;
-      }
       if (c == kCheckCol) continue;
       auto [it, fresh] = rows.try_emplace(r, doc_.Row(r));
       QString why;
@@ -298,7 +380,80 @@ bool MotionTableModel::Paste(const QModelIndex& at, const QModelIndexList& selec
     }
   }
   if (rows.empty()) return false;
+  // Re-aimed once the values are known to fit, so a refused paste says nothing about links.
+  QString said;
+  if (origin) {
+    said = RemapLines(lines, at.column(), *origin, at.row(), doc_.RowCount(), false);
+    for (std::size_t dr = 0; dr < lines.size(); ++dr) {
+      const int r = at.row() + static_cast<int>(dr);
+      for (int c : {kStepCol, kStopCol}) {
+        const int dc = c - at.column();
+        if (dc < 0 || dc >= lines[dr].size()) continue;
+        QString why;
+        Parse(r, c, lines[dr][dc], rows[r], why);
+      }
+    }
+  }
   PushRows({rows.begin(), rows.end()}, Q("貼り付け"));
+  // After the edit, which clears the status bar.
+  if (!said.isEmpty()) emit reported(said);
+  return true;
+}
+
+bool MotionTableModel::PasteRows(int at, int left, const QString& text,
+                                 const std::optional<PasteOrigin>& origin) {
+  if (at < 0 || at > doc_.RowCount() || left < 0 || left >= kColumns) return false;
+  std::vector<QStringList> lines = PastedLines(text);
+  if (lines.empty() || (lines.size() == 1 && lines[0].join(QString()).trimmed().isEmpty())) {
+    emit refused(Q("貼り付けるものがありません。"));
+    return false;
+  }
+  for (const QStringList& values : lines) {
+    if (left + values.size() > kColumns) {
+      emit refused(Q("貼り付ける列が表の終わりを越えています。"));
+      return false;
+    }
+  }
+  const int count = static_cast<int>(lines.size());
+  const QString said =
+      origin ? RemapLines(lines, left, *origin, at, doc_.RowCount() + count, true) : QString();
+  // The new rows start as copies of the row before them, each going on to the next.
+  EditRow base;
+  base.pos = HomePose();
+  if (at > 0 && doc_.Row(at - 1).inert.empty()) {
+    base.time = doc_.Row(at - 1).time;
+    base.pos = doc_.Row(at - 1).pos;
+  }
+  base.step.kind = RowLink::Kind::Next;
+  MotionDocument next = doc_;
+  std::string why;
+  if (!next.Insert(at, std::vector<EditRow>(static_cast<std::size_t>(count), base), &why)) {
+    if (!why.empty()) emit refused(Q(why));
+    return false;
+  }
+  // Values parsed against the document they land in, so steps and stop targets name its rows.
+  MotionDocument before = std::move(doc_);
+  doc_ = next;
+  bool ok = true;
+  QString refusal;
+  for (int i = 0; i < count && ok; ++i) {
+    const int r = at + i;
+    EditRow row = doc_.Row(r);
+    const QStringList& values = lines[static_cast<std::size_t>(i)];
+    for (int dc = 0; dc < values.size() && ok; ++dc) {
+      if (left + dc == kCheckCol) continue;
+      ok = Parse(r, left + dc, values[dc], row, refusal);
+    }
+    doc_.SetRow(r, row);
+  }
+  next = std::move(doc_);
+  doc_ = std::move(before);
+  if (!ok) {
+    emit refused(refusal);
+    return false;
+  }
+  PushSnapshot(next.Rows(), Q("行として貼り付け"), at, count, at, 1);
+  if (!said.isEmpty()) emit reported(said);
   return true;
 }
 
@@ -393,6 +548,36 @@ bool MotionTableModel::MirrorRows(const std::vector<int>& rows) {
                   Q(" か所が 00～FF の範囲の端で止まりました。"));
   }
   return true;
+}
+
+bool MotionTableModel::CopySideRows(const std::vector<int>& rows, bool leftToRight) {
+  std::vector<std::pair<int, EditRow>> after;
+  int clamped = 0;
+  for (int r : std::set<int>(rows.begin(), rows.end())) {
+    if (r < 0 || r >= doc_.RowCount() || !doc_.Row(r).inert.empty()) continue;
+    EditRow row = doc_.Row(r);
+    clamped += CopySide(table_, row.pos, leftToRight);
+    if (row != doc_.Row(r)) after.emplace_back(r, std::move(row));
+  }
+  if (after.empty()) return false;
+  const char* label = leftToRight ? "左→右" : "右→左";
+  PushRows(std::move(after), Q(label));
+  if (clamped > 0) {
+    emit reported(Q(label) + Q("：") + QString::number(clamped) +
+                  Q(" か所が 00～FF の範囲の端で止まりました。"));
+  }
+  return true;
+}
+
+void MotionTableModel::SetPlayingRow(int row) {
+  const int was = playingRow_;
+  playingRow_ = row;
+  for (int r : {was, row}) {
+    if (r >= 0 && r < doc_.RowCount()) emit dataChanged(index(r, 0), index(r, kColumns - 1));
+  }
+  const int last = std::min(std::max(was, row), doc_.RowCount() - 1);
+  const int first = std::max(std::min(was, row), 0);
+  if (first <= last) emit headerDataChanged(Qt::Vertical, first, last);
 }
 
 void MotionTableModel::ApplyRows(const std::vector<std::pair<int, EditRow>>& rows) {

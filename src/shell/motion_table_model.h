@@ -8,11 +8,13 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "motions/motion_document.h"
+#include "motions/paste_links.h"
 #include "robot/channel_table.h"
 
 class QUndoStack;
@@ -51,6 +53,9 @@ class MotionTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+  // Why row r's step (or stop target) leads nowhere; empty when it leads to a row.
+  QString LinkFault(int r, bool stop) const;
+
   // The channel of a column, 0 for the other columns.
   static int ChannelOf(int column);
 
@@ -58,8 +63,14 @@ class MotionTableModel : public QAbstractTableModel {
   // `refused`) when it does not fit one of them.
   bool SetCells(const QModelIndexList& cells, const QString& text);
   // Tab-separated rows of values pasted with their top-left at `at`; a single value fills
-  // `selection` when that holds more than one cell.
-  bool Paste(const QModelIndex& at, const QModelIndexList& selection, const QString& text);
+  // `selection` when that holds more than one cell. With the rows' `origin` known (copied here),
+  // steps and stop targets follow the rows they named (RemapPastedLinks).
+  bool Paste(const QModelIndex& at, const QModelIndexList& selection, const QString& text,
+             const std::optional<PasteOrigin>& origin = std::nullopt);
+  // The same rows inserted as new rows in front of row `at`, their values from column `left` on;
+  // columns they lack come from the row before (the home pose at the top).
+  bool PasteRows(int at, int left, const QString& text,
+                 const std::optional<PasteOrigin>& origin = std::nullopt);
   // The smallest rectangle around `cells`, tab-separated, a line per row.
   QString CopyText(const QModelIndexList& cells) const;
 
@@ -68,6 +79,11 @@ class MotionTableModel : public QAbstractTableModel {
   bool RemoveRowsAt(int first, int count);
   bool MoveRowsBy(int first, int count, int delta);
   bool MirrorRows(const std::vector<int>& rows);
+  bool CopySideRows(const std::vector<int>& rows, bool leftToRight);
+
+  // The row a playback plays now, marked; -1: none.
+  void SetPlayingRow(int row);
+  int PlayingRow() const { return playingRow_; }
 
   // What the undo stack's commands do.
   void ApplyRows(const std::vector<std::pair<int, EditRow>>& rows);
@@ -93,6 +109,10 @@ class MotionTableModel : public QAbstractTableModel {
   // The row with `text` in `column`; false with the reason when it does not fit there.
   bool Parse(int row, int column, const QString& text, EditRow& out, QString& why) const;
   QString CellText(int row, int column, bool forEditing) const;
+  // The pasted lines' steps and stop targets re-aimed (in place, as text) for rows landing at
+  // `at`; what was cleared, for the status bar.
+  QString RemapLines(std::vector<QStringList>& lines, int left, const PasteOrigin& origin, int at,
+                     int rows, bool inserted);
   void PushRows(std::vector<std::pair<int, EditRow>> after, const QString& label);
   // A change to the rows `after`, selecting first..first+count-1, or on undo
   // undoFirst..undoFirst+undoCount-1.
@@ -104,6 +124,7 @@ class MotionTableModel : public QAbstractTableModel {
   QUndoStack& undo_;
   MotionDocument doc_;
   std::vector<Check> checks_;
+  int playingRow_ = -1;
 };
 
 }  // namespace marlu

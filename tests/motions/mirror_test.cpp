@@ -99,6 +99,32 @@ TEST_P(MirrorTest, BoxesAreTheOriginalsReflectedInTheMiddlePlane) {
   EXPECT_EQ(mirrored, pose);
 }
 
+TEST_P(MirrorTest, SideCopyMakesAPoseItsOwnMirrorImage) {
+  std::array<std::uint8_t, kChannels> pose{};
+  for (int n = 1; n <= kChannels; ++n) {
+    pose[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(0x80 + (n * 37) % 81 - 40);
+  }
+  for (const bool leftToRight : {true, false}) {
+    std::array<std::uint8_t, kChannels> copied = pose;
+    EXPECT_EQ(CopySide(t, copied, leftToRight), 0);
+    const int from = leftToRight ? 1 : 11;
+    for (int n = 1; n <= kChannels; ++n) {
+      const bool source = n >= from && n < from + 10;
+      if (source || n > 20) {
+        EXPECT_EQ(copied[static_cast<std::size_t>(n - 1)], pose[static_cast<std::size_t>(n - 1)])
+            << "channel " << n << " changed";
+      }
+    }
+    // Both sides alike: mirroring changes no limb any more.
+    std::array<std::uint8_t, kChannels> mirrored = copied;
+    MirrorPose(t, mirrored);
+    for (int n = 1; n <= 20; ++n) {
+      EXPECT_EQ(mirrored[static_cast<std::size_t>(n - 1)], copied[static_cast<std::size_t>(n - 1)])
+          << "channel " << n << ", left to right: " << leftToRight;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, MirrorTest,
                          ::testing::Values(TableCase{"Plain", false},
                                            TableCase{"ReversedAndTrimmed", true}),
