@@ -73,7 +73,8 @@ TEST_P(ClosedStreams, TheLinkIsServedAndTheTranscriptHoldsOnlyRecords) {
 INSTANTIATE_TEST_SUITE_P(ProgramAttack, ClosedStreams,
                          ::testing::Values(ClosedStreamsCase{"InputAndOutput", {0, 1}},
                                            ClosedStreamsCase{"All", {0, 1, 2}},
-                                           ClosedStreamsCase{"Error", {2}}),
+                                           ClosedStreamsCase{"Error", {2}},
+                                           ClosedStreamsCase{"OutputAndError", {1, 2}}),
                          CaseName{});
 
 TEST(ProgramAttack, APseudoTerminalLinkHeldByARunningInstanceIsRefused) {
