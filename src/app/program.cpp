@@ -79,6 +79,9 @@ bool Program::Start() {
     Print(stderr, "sim-marlu: " + said + "\n");
     transcript_.Note(toolkit_.NowMs(), said);
   };
+  window_->onDefIniNote = [](const std::string& note) {
+    Print(stderr, "sim-marlu: warning: " + note + "\n");
+  };
   window_->onStartFailure = [](const std::string& why) {
     Print(stderr, "sim-marlu: cannot use the channel table " + why + "\n");
   };
