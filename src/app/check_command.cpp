@@ -160,13 +160,16 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   std::optional<std::string> defText =
       files.Exists(defIni) ? files.ReadText(defIni, kDefIniMaxBytes) : std::nullopt;
   std::string english;
-  if (!defText || !ParseDefIni(*defText, table, error, defIni, &english)) {
+  std::optional<DefIni> ini;
+  if (defText) ini = ParseDefIni(*defText, table, error, defIni, &english);
+  if (!ini) {
     const std::string why = UnreadableReason(defIni, kDefIniMaxBytes, "a channel table");
     Print(stderr, "sim-marlu: " +
                       (defText ? english : defIni + ": " + (why.empty() ? "cannot be read" : why)) +
                       "\n");
     return kFailed;
   }
+  for (const std::string& note : ini->notes) Print(stderr, "sim-marlu: warning: " + note + "\n");
 
   RobotDescription description;
   DescriptionError descriptionError;

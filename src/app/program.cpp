@@ -80,10 +80,15 @@ bool Program::Start() {
     transcript_.Note(toolkit_.NowMs(), said);
   };
   window_->onEditsKept = [this](const std::string& path, const std::string& error) {
+    // Edits that could not be kept are lost, as rows of a recording would be.
+    if (path.empty()) recoveryFailed_ = true;
     const std::string said =
         path.empty() ? error : "the editor's unsaved edits are kept in " + path;
     Print(stderr, "sim-marlu: " + said + "\n");
     transcript_.Note(toolkit_.NowMs(), said);
+  };
+  window_->onDefIniNote = [](const std::string& note) {
+    Print(stderr, "sim-marlu: warning: " + note + "\n");
   };
   window_->onStartFailure = [](const std::string& why) {
     Print(stderr, "sim-marlu: cannot use the channel table " + why + "\n");

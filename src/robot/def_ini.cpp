@@ -58,7 +58,15 @@ std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, st
     }
     std::string_view direction = fields[0];
     std::int16_t home = static_cast<std::int16_t>(ReadHex(LastChars(fields[2], 2)));
-    table.Trim[n] = ToInt16(ReadDecimal(fields[3]));
+    const double trim = ReadDecimal(fields[3]);
+    table.Trim[n] = ToInt16(trim);
+    if (!(trim >= -32768.5 && trim < 32767.5)) {
+      // A trim that large is a typing slip; it is not silently taken as something else.
+      result.notes.push_back(std::string(name) + ":" + std::to_string(lineNo) + ": the trim " +
+                             std::string(fields[3]) +
+                             " is beyond -32768 to 32767 and is taken as " +
+                             std::to_string(table.Trim[n]));
+    }
     table.Reverse[n] = (!direction.empty() && direction.back() >= '1' && direction.back() <= '9')
                            ? std::int16_t{-1}
                            : std::int16_t{0};

@@ -22,6 +22,9 @@ struct DefIni {
   // Field 8 by channel (index 1 to 24); empty where the channel's line has none. The axis list
   // above is positional and skips such channels; this one keeps every name at its channel.
   std::array<std::string, kChannels + 1> channelNames;
+  // Values that were read, but not as written ("DEF.INI:5: the trim 99999999999999999999 is
+  // beyond -32768 to 32767 and is taken as 32767"), in English; the table is usable all the same.
+  std::vector<std::string> notes;
 };
 
 inline constexpr std::string_view kDefIniName = "DEF.INI";

@@ -99,6 +99,9 @@ class Form1 : public QWidget {
   // Told why start-up cannot go on, in English ("PATH: reason"), after the message and before the
   // program ends.
   std::function<void(const std::string& why)> onStartFailure;
+  // Told of every value the channel table took otherwise than written, in English ("PATH:LINE:
+  // what"), once start-up has read it.
+  std::function<void(const std::string& note)> onDefIniNote;
   // Asks whether 保存 may replace the file `fileName` that is already there; true to replace.
   // Unset: a box asks (without one, with nobody to answer, the file is kept).
   std::function<bool(const std::string& fileName)> askReplace;

@@ -32,6 +32,9 @@ bool Form1::Form_Load() {
   std::optional<DefIni> ini =
       ReadDefIni(toolkit_, files_, robot_.table, defIni, onStartFailure, places_.defIniPlaces);
   if (!ini) return false;
+  if (onDefIniNote) {
+    for (const std::string& note : ini->notes) onDefIniNote(note);
+  }
   for (const std::string& name : ini->axisNames) Combo1->addItem(QString::fromStdString(name));
   channelNames_ = ini->channelNames;
   Combo1->setCurrentIndex(-1);

@@ -73,7 +73,8 @@ TEST_P(ClosedStreams, TheLinkIsServedAndTheTranscriptHoldsOnlyRecords) {
 INSTANTIATE_TEST_SUITE_P(ProgramAttack, ClosedStreams,
                          ::testing::Values(ClosedStreamsCase{"InputAndOutput", {0, 1}},
                                            ClosedStreamsCase{"All", {0, 1, 2}},
-                                           ClosedStreamsCase{"Error", {2}}),
+                                           ClosedStreamsCase{"Error", {2}},
+                                           ClosedStreamsCase{"OutputAndError", {1, 2}}),
                          CaseName{});
 
 TEST(ProgramAttack, APseudoTerminalLinkHeldByARunningInstanceIsRefused) {
@@ -321,6 +322,32 @@ TEST(ProgramAttack, AChannelTableThatIsAFifoIsNamedAsSuchNotAsMissing) {
                        false);
   EXPECT_EQ(check.Finish(), 2) << check.Err();
   EXPECT_NE(check.Err().find(fifo + ": is not a regular file"), std::string::npos) << check.Err();
+}
+
+TEST(ProgramAttack, ATrimBeyondWhatAServoTakesIsSaid) {
+  std::string ini = SampleDefIni();
+  const std::string line = "0,B,80,0,,,,";
+  ASSERT_NE(ini.find(line), std::string::npos);
+  ini.replace(ini.find(line), line.size(), "0,B,80,99999999999999999999,,,,");
+  ProgramFolder place;
+  place.Write("DEF.INI", ini);
+  place.Write("calm.txt", CalmRow());
+  const std::string said = "sim-marlu: warning: " + place.File("DEF.INI") +
+                           ":5: the trim 99999999999999999999 is beyond -32768 to 32767 and is "
+                           "taken as 32767";
+  ProgramProcess check({"--check", "--def-ini", QString::fromStdString(place.File("DEF.INI")),
+                        QString::fromStdString(place.File("calm.txt"))},
+                       false);
+  check.Finish();
+  EXPECT_NE(check.Err().find(said), std::string::npos) << check.Err();
+
+  ProgramProcess window(
+      {"--def-ini", QString::fromStdString(place.File("DEF.INI")), "--link", "tcp:0"}, false);
+  ASSERT_FALSE(window.LinkAddress().empty()) << window.Err();
+  EXPECT_TRUE(window.WaitForError(said)) << window.Err();
+  ASSERT_TRUE(window.WaitSignalsWatched());
+  window.Signal(SIGTERM);
+  EXPECT_EQ(window.Finish(), 0) << window.Err();
 }
 
 }  // namespace
