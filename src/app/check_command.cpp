@@ -21,6 +21,8 @@ constexpr int kFound = 1;
 constexpr int kFailed = 2;
 // The frame clock of the check: a display's usual rate.
 constexpr double kCheckFrameHz = 60;
+// A list of accepted findings is a few lines; anything far larger is not one.
+constexpr std::size_t kAcceptedMaxBytes = 1 << 20;
 
 constexpr const char* kUsage =
     "usage: sim-marlu --check [--json] [--repeats N] [--fail-on error|warning] [--from POSEFILE]\n"
@@ -217,16 +219,18 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
                        });
       const std::string sidecar = AcceptedFindingsPath(path);
       if (files.Exists(sidecar)) {
-        std::optional<std::string> accepted = files.ReadText(sidecar);
+        std::optional<std::string> accepted = files.ReadText(sidecar, kAcceptedMaxBytes);
         DescriptionError acceptError;
         std::optional<std::vector<AcceptedFinding>> list =
             accepted ? ParseAcceptedFindings(*accepted, sidecar, acceptError) : std::nullopt;
-        if (!accepted) acceptError = DescriptionError{sidecar, 0, 0, "cannot be read"};
         if (list) {
           ApplyAccepted(*list, file.check);
         } else {
           // The findings still stand, none accepted.
-          Print(stderr, "sim-marlu: " + acceptError.Text() + "\n");
+          Print(stderr, "sim-marlu: " +
+                            (accepted ? acceptError.Text()
+                                      : sidecar + ": cannot be read, or is larger than 1 MiB") +
+                            "\n");
           file.status = kFailed;
         }
       }
