@@ -224,7 +224,12 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
         std::optional<std::vector<AcceptedFinding>> list =
             accepted ? ParseAcceptedFindings(*accepted, sidecar, acceptError) : std::nullopt;
         if (list) {
-          ApplyAccepted(*list, file.check);
+          // An entry that names nothing is said, so that it does not linger unnoticed.
+          for (const AcceptedFinding& a : ApplyAccepted(*list, file.check)) {
+            Print(stderr, "sim-marlu: " + sidecar + ": line " + std::to_string(a.line) + " " +
+                              std::string(FindingKindName(a.kind)) +
+                              ": no such finding to accept\n");
+          }
         } else {
           // The findings still stand, none accepted.
           Print(stderr, "sim-marlu: " +
