@@ -4,6 +4,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "analysis/finding_text.h"
@@ -126,15 +127,24 @@ std::optional<std::vector<AcceptedFinding>> ParseAcceptedFindings(std::string_vi
   return std::nullopt;
 }
 
-void ApplyAccepted(const std::vector<AcceptedFinding>& accepted, FileCheck& check) {
+std::vector<AcceptedFinding> ApplyAccepted(const std::vector<AcceptedFinding>& accepted,
+                                           FileCheck& check) {
+  std::vector<bool> used(accepted.size(), false);
   for (RowFinding& r : check.findings) {
-    for (const AcceptedFinding& a : accepted) {
-      if (!Names(a, r)) continue;
-      r.accepted = true;
-      r.acceptedBecause = a.reason;
-      break;
+    for (std::size_t i = 0; i < accepted.size(); ++i) {
+      if (!Names(accepted[i], r)) continue;
+      if (!r.accepted) {
+        r.accepted = true;
+        r.acceptedBecause = accepted[i].reason;
+      }
+      used[i] = true;
     }
   }
+  std::vector<AcceptedFinding> unused;
+  for (std::size_t i = 0; i < accepted.size(); ++i) {
+    if (!used[i]) unused.push_back(accepted[i]);
+  }
+  return unused;
 }
 
 }  // namespace marlu

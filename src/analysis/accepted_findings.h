@@ -39,7 +39,9 @@ std::optional<std::vector<AcceptedFinding>> ParseAcceptedFindings(std::string_vi
                                                                   const std::string& fileName,
                                                                   DescriptionError& error);
 
-// Marks the findings of `check` that `accepted` names, with their reasons.
-void ApplyAccepted(const std::vector<AcceptedFinding>& accepted, FileCheck& check);
+// Marks the findings of `check` that `accepted` names, with their reasons; returns the entries
+// that name none (the motion has changed since, or the entry is wrong).
+std::vector<AcceptedFinding> ApplyAccepted(const std::vector<AcceptedFinding>& accepted,
+                                           FileCheck& check);
 
 }  // namespace marlu

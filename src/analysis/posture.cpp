@@ -403,8 +403,8 @@ Balance AnalyseBalance(const PostureModel& model, const FigureBoxes& boxes, cons
     footTilt = tiltOf(before.reference);
   } else {
     for (int box : result.restingOn) {
-      if (model.IsFoot(box))
-        footTilt = footTilt < 0 ? tiltOf(box) : std::min(footTilt, tiltOf(box));
+      if (!model.IsFoot(box)) continue;
+      footTilt = footTilt < 0 ? tiltOf(box) : std::min(footTilt, tiltOf(box));
     }
   }
   result.rollDeg = std::max(best.rollDeg, footTilt);

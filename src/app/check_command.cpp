@@ -24,6 +24,8 @@ constexpr int kFound = 1;
 constexpr int kFailed = 2;
 // The frame clock of the check: a display's usual rate.
 constexpr double kCheckFrameHz = 60;
+// A list of accepted findings is a few lines; anything far larger is not one.
+constexpr std::size_t kAcceptedMaxBytes = 1 << 20;
 
 void Print(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
@@ -246,16 +248,23 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
                        });
       const std::string sidecar = AcceptedFindingsPath(path);
       if (files.Exists(sidecar)) {
-        std::optional<std::string> accepted = files.ReadText(sidecar);
+        std::optional<std::string> accepted = files.ReadText(sidecar, kAcceptedMaxBytes);
         DescriptionError acceptError;
         std::optional<std::vector<AcceptedFinding>> list =
             accepted ? ParseAcceptedFindings(*accepted, sidecar, acceptError) : std::nullopt;
-        if (!accepted) acceptError = DescriptionError{sidecar, 0, 0, "cannot be read"};
         if (list) {
-          ApplyAccepted(*list, file.check);
+          // An entry that names nothing is said, so that it does not linger unnoticed.
+          for (const AcceptedFinding& a : ApplyAccepted(*list, file.check)) {
+            Print(stderr, "sim-marlu: " + sidecar + ": line " + std::to_string(a.line) + " " +
+                              std::string(FindingKindName(a.kind)) +
+                              ": no such finding to accept\n");
+          }
         } else {
           // The findings still stand, none accepted.
-          Print(stderr, "sim-marlu: " + acceptError.Text() + "\n");
+          Print(stderr, "sim-marlu: " +
+                            (accepted ? acceptError.Text()
+                                      : sidecar + ": cannot be read, or is larger than 1 MiB") +
+                            "\n");
           file.status = kFailed;
         }
       }

@@ -195,9 +195,16 @@ TEST_F(CheckCommand, AcceptedFindingsAreHonouredAndListed) {
   EXPECT_EQ(doc["files"][0]["accepted"], 4);
   EXPECT_EQ(doc["files"][0]["findings"][1]["accepted_because"], "蹴りの速さ");
 
-  // Only what it names: channel 2's speed, not channel 3's.
-  folder.Write("lift.check.toml", "[[accept]]\nline = 2\nkind = \"speed\"\nchannel = 2\n");
-  EXPECT_EQ(Check({"lift.txt"}).status, 1);
+  // Only what it names: channel 2's speed, not channel 3's. An entry that names nothing is said.
+  folder.Write("lift.check.toml",
+               "[[accept]]\nline = 2\nkind = \"speed\"\nchannel = 2\n"
+               "[[accept]]\nline = 1\nkind = \"support\"\n");
+  const CheckRun some = Check({"lift.txt"});
+  EXPECT_EQ(some.status, 1);
+  EXPECT_NE(some.out.find("lift.txt:2: accepted error: speed: 速度超過：B"), std::string::npos)
+      << some.out;
+  EXPECT_NE(some.out.find("lift.txt:2: error: speed: 速度超過：C"), std::string::npos) << some.out;
+  EXPECT_EQ(some.err, "sim-marlu: lift.check.toml: line 1 support: no such finding to accept\n");
 
   // A sidecar that cannot be read is named with its line and column; nothing is accepted.
   folder.Write("lift.check.toml", "[[accept]]\nline = 2\nkind = \"wobble\"\n");
