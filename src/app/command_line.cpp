@@ -59,11 +59,23 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   // Handled before everything else (app/check_command.h); listed here for the help alone.
   const QCommandLineOption check(
       QStringLiteral("check"),
-      QStringLiteral("sim-marlu --check [--json] [--repeats N] [--def-ini PATH] [--robot PATH] "
+      QStringLiteral("sim-marlu --check [--json] [--physics] [--repeats N] [--def-ini PATH] "
+                     "[--robot PATH] "
                      "FILE...: play motion files with no window and report, frame by frame, "
                      "where the real robot would tip, collide with itself or exceed its servos' "
                      "speed or range. Exit status 0: nothing found, 1: findings, 2: a file "
-                     "unreadable or an option wrong."));
+                     "unreadable or an option wrong. With --physics, the robot plays them under "
+                     "gravity instead and the report says where it falls, tips, slips or "
+                     "strains a servo."));
+  const QCommandLineOption exportMjcf(
+      QStringLiteral("export-mjcf"),
+      QStringLiteral("Write the physics model of the robot to FILE in MuJoCo's format, and end."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption exportUrdf(
+      QStringLiteral("export-urdf"),
+      QStringLiteral("Write the robot's kinematic tree with its boxes, masses, axes and limits to "
+                     "FILE as URDF, and end."),
+      QStringLiteral("FILE"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -72,8 +84,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "itself; the window runs unseen with QT_QPA_PLATFORM=offscreen (or -platform offscreen). "
       "SIGINT, SIGTERM and SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  for (const QCommandLineOption* option :
-       {&link, &defIni, &robot, &log, &record, &check, &edit, &help, &version}) {
+  for (const QCommandLineOption* option : {&link, &defIni, &robot, &log, &record, &check,
+                                           &exportMjcf, &exportUrdf, &edit, &help, &version}) {
     parser.addOption(*option);
   }
 
