@@ -10,8 +10,12 @@
 #include <QTest>
 
 #include "shell/form1.h"
+#include "shell/link_monitor.h"
+#include "shell/traffic_model.h"
 #include "support/deadline.h"
+#include "support/on_gui.h"
 #include "support/pose_lines.h"
+#include "support/pty_pair.h"
 #include "support/shown_window.h"
 
 namespace marlu {
@@ -101,6 +105,65 @@ TEST_F(PhysicsWindowTest, ToppledPoseFallsAndStandUpRightsItOffLeavesNoTrace) {
   f.PhysicsAct->trigger();
   f.DrawObj();
   EXPECT_EQ(Picture(), standing) << "every pixel as without 物理";
+}
+
+// The controlling program on a real pseudo-terminal plays the same session with 物理 off and on,
+// including a pose that topples the simulated robot: every reply once each motion has ended is
+// the same byte for byte (the board reports the commanded positions, not the simulated ones).
+TEST_F(PhysicsWindowTest, RepliesAreTheSameWithAndWithoutPhysics) {
+  std::string lean = testing::UniformPoseLine("08", 0x80);
+  lean.replace(3 * 4 + 1, 2, "BC");
+  lean.replace(3 * 14 + 1, 2, "44");
+  std::string arm = testing::UniformPoseLine("04", 0x80);
+  arm.replace(3 * 7 + 1, 2, "A0");
+  const std::vector<std::string> session = {arm, lean, testing::UniformPoseLine("08", 0x80)};
+  auto play = [&](bool physics) {
+    testing::PtyPair pty;
+    std::vector<std::string> replies;
+    if (!pty.Ok() || !pty.LinkAs(w.folder.Path(), 3)) return replies;
+    testing::ServeLink(f, [&] {
+      for (const std::string& line : session) {
+        if (!pty.Write(line + "\r\n")) return;
+        replies.push_back(pty.Read(testing::kReply, 5000).substr(0, 1));
+        std::string last;
+        for (int i = 0; i < 400 && !testing::IsStanding(last); ++i) {
+          if (!pty.Write("\n")) return;
+          last = pty.Read(testing::kReply, 5000);
+        }
+        replies.push_back(last);
+        // Under gravity the lean topples the robot while the link goes on.
+        if (physics && line == lean) {
+          const testing::Deadline deadline(10000);
+          while (!testing::OnGui(&f, [&] { return f.Physics().WaistTiltDeg() > 45; }) &&
+                 !deadline.Passed()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(deadline.Cap(10)));
+          }
+        }
+      }
+    });
+    return replies;
+  };
+  const std::vector<std::string> off = play(false);
+  ASSERT_EQ(off.size(), 2 * session.size());
+  f.PhysicsAct->trigger();
+  f.Monitor_Open();
+  const std::vector<std::string> on = play(true);
+  EXPECT_EQ(on, off);
+  for (std::size_t i = 1; i < off.size(); i += 2) EXPECT_TRUE(testing::IsStanding(off[i])) << i;
+
+  // What the simulation found is in the monitor, as the posture checks' findings are.
+  QCoreApplication::processEvents();
+  LinkMonitor& m = *f.Monitor();
+  m.Refresh();
+  TrafficModel& model = m.Traffic();
+  bool fall = false;
+  for (int r = 0; r < model.rowCount(); ++r) {
+    if (model.Record(r).kind != LinkRecord::Kind::Finding) continue;
+    const std::string text =
+        model.data(model.index(r, TrafficModel::kLine), Qt::DisplayRole).toString().toStdString();
+    fall = fall || text.find("転倒") != std::string::npos;
+  }
+  EXPECT_TRUE(fall);
 }
 
 }  // namespace
