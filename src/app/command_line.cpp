@@ -84,11 +84,15 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   // Handled before everything else (app/check_command.h); listed here for the help alone.
   const QCommandLineOption check(
       QStringLiteral("check"),
-      QStringLiteral("sim-marlu --check [--json] [--repeats N] [--def-ini PATH] [--robot PATH] "
+      QStringLiteral("sim-marlu --check [--json] [--physics] [--repeats N] [--fail-on "
+                     "error|warning] [--from POSEFILE] [--def-ini PATH] [--robot PATH] "
                      "FILE...: play motion files with no window and report, frame by frame, "
                      "where the real robot would tip, collide with itself or exceed its servos' "
-                     "speed or range. Exit status 0: nothing found, 1: findings, 2: a file "
-                     "unreadable or an option wrong."));
+                     "speed or range. Exit status 0: nothing found, 1: findings of the severity "
+                     "--fail-on names (errors when not given), 2: a file "
+                     "unreadable or an option wrong. With --physics, the robot plays them under "
+                     "gravity instead and the report says where it falls, tips, slips or "
+                     "strains a servo."));
   const QCommandLineOption json(QStringLiteral("json"),
                                 QStringLiteral("With --check: write one JSON document of every "
                                                "file's findings instead of lines of text."));
@@ -97,6 +101,29 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("With --check: play loops N times (1 to 9, as the loop scroll bar; 1 when "
                      "not given)."),
       QStringLiteral("N"));
+  const QCommandLineOption physics(
+      QStringLiteral("physics"),
+      QStringLiteral("With --check: play the files under gravity (MuJoCo) instead, from the home "
+                     "pose settled on the floor."));
+  const QCommandLineOption failOn(
+      QStringLiteral("fail-on"),
+      QStringLiteral("With --check: the least severity that makes the exit status 1: error (when "
+                     "not given) or warning."),
+      QStringLiteral("error|warning"));
+  const QCommandLineOption from(
+      QStringLiteral("from"),
+      QStringLiteral("With --check: start every file from the pose in POSEFILE (a motion file of "
+                     "one row, as 保存 writes) instead of the home pose."),
+      QStringLiteral("POSEFILE"));
+  const QCommandLineOption exportMjcf(
+      QStringLiteral("export-mjcf"),
+      QStringLiteral("Write the physics model of the robot to FILE in MuJoCo's format, and end."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption exportUrdf(
+      QStringLiteral("export-urdf"),
+      QStringLiteral("Write the robot's kinematic tree with its boxes, masses, axes and limits to "
+                     "FILE as URDF, and end."),
+      QStringLiteral("FILE"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -106,7 +133,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "SIGINT, SIGTERM and SIGHUP end it as closing its window does, with status 0."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const QCommandLineOption* option :
-       {&link, &defIni, &robot, &log, &record, &edit, &check, &json, &repeats, &help, &version}) {
+       {&link, &defIni, &robot, &log, &record, &edit, &check, &json, &physics, &repeats, &failOn,
+        &from, &exportMjcf, &exportUrdf, &help, &version}) {
     parser.addOption(*option);
   }
 
@@ -132,7 +160,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                 "\"");
   }
   // Listed for the help; a run without --check has no use for them.
-  for (const QCommandLineOption* option : {&json, &repeats}) {
+  for (const QCommandLineOption* option : {&json, &physics, &repeats, &failOn, &from}) {
     if (parser.isSet(*option)) {
       return fail("--" + option->names().first().toStdString() + " goes with --check only");
     }

@@ -191,7 +191,6 @@ void PhysicsWatch::Keep(const PhysicsFinding& f) {
 
 void PhysicsWatch::Observe(const PhysicsState& state, std::int32_t atMs, int row) {
   if (fallen_) return;
-  const mjModel* m = model_.Mj();
   const mjData* d = state.Mj();
   const PhysicsDescription& p = model_.Settings();
 
@@ -289,7 +288,6 @@ void PhysicsWatch::Observe(const PhysicsState& state, std::int32_t atMs, int row
       stallMs_[i] = 0;
     }
   }
-  (void)m;
 
   // The centre of pressure on the support's edge: the robot turns about that edge.
   const Support support = CurrentSupport(model_, state);

@@ -170,6 +170,12 @@ void PhysicsView::BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, floa
   }
 }
 
+double PhysicsView::WaistTiltDeg() const {
+  if (!sim_) return 0;
+  const double up = sim_->state->Mj()->xmat[9 * sim_->model->WaistBody() + 8];
+  return std::acos(std::clamp(up, -1.0, 1.0)) * kDeg;
+}
+
 std::vector<std::string> PhysicsView::TakeFindings() {
   std::vector<std::string> out;
   if (!sim_) return out;
@@ -191,6 +197,7 @@ void PhysicsView::StandUp(const ChannelPositions&) {}
 void PhysicsView::BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, float z) {
   robot.BuildRobot(sys, x, y, z);
 }
+double PhysicsView::WaistTiltDeg() const { return 0; }
 std::vector<std::string> PhysicsView::TakeFindings() { return {}; }
 
 #endif

@@ -39,6 +39,9 @@ class PhysicsView : public FigureOverlay {
   // draws the figure where it stands.
   void BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, float z) override;
 
+  // How far the simulated waist leans off upright, in degrees; 0 without a model.
+  double WaistTiltDeg() const;
+
   // The verdicts found since the last call, in words, with the row -1 (the link has no rows).
   std::vector<std::string> TakeFindings();
 
