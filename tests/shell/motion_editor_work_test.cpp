@@ -250,6 +250,11 @@ TEST_F(MotionEditorWorkTest, ATypedValueMovesThePreviewButNeitherTheFigureNorARe
   QTest::keyClicks(e->Table, "2");
   QWidget* cell = e->Table->indexWidget(e->Table->currentIndex());
   ASSERT_NE(cell, nullptr);
+  // Shown as it is typed, before it is confirmed.
+  EXPECT_EQ(e->Preview->Drawn()[3], f.Robot().table.ServoFromLogical(3, 0x02) & 0xFF);
+  QTest::keyClicks(cell, "0");
+  EXPECT_EQ(e->Preview->Drawn()[3], f.Robot().table.ServoFromLogical(3, 0x20) & 0xFF);
+  QTest::keyClick(cell, Qt::Key_Backspace);
   QTest::keyClick(cell, Qt::Key_Return);
   QCoreApplication::processEvents();
   ASSERT_EQ(e->Model().Doc().Row(1).pos[2], 0x02);
