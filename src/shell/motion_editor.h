@@ -227,6 +227,8 @@ class MotionEditor : public QMainWindow {
   // The kept edits that were opened; removed once they are saved or let go.
   std::string keptFile_;
   void DropKept();
+  // The answer to the offer of kept edits at `path`.
+  void TakeKept(QMessageBox::StandardButton answer, const QString& path);
   // Counts documents opened, so a paste knows whether it comes from the same one.
   int docSerial_ = 0;
 };
