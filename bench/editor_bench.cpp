@@ -2,8 +2,8 @@
 // What the motion editor costs on a 256-row file: one cell edited with the table, the plot, the
 // figure preview and the posture checks brought up to date and painted (BM_EditOneCell), and a
 // file opened with its table and plot shown (BM_OpenFile), then with every row checked too
-// (BM_OpenFileChecked). The window runs on Qt's offscreen platform; run with
-// QT_QPA_PLATFORM=offscreen.
+// (BM_OpenFileChecked); one step of a scrub along the timeline (BM_ScrubOneStep). The window runs
+// on Qt's offscreen platform; run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -109,6 +109,28 @@ void BM_EditOneCell(benchmark::State& state) {
   state.counters["rows"] = e.editor->Model().rowCount();
 }
 BENCHMARK(BM_EditOneCell)->Unit(benchmark::kMillisecond);
+
+// A drag along the timeline: each step moves the scrub line and draws the figure preview at that
+// moment, as the pointer does at the display's rate (the step as the plot hands it on).
+void BM_ScrubOneStep(benchmark::State& state) {
+  Editor e;
+  e.editor->OpenPath(e.path);
+  e.editor->Table->selectionModel()->select(
+      QItemSelection(e.editor->Model().index(0, 2), e.editor->Model().index(255, 4)),
+      QItemSelectionModel::ClearAndSelect);
+  e.editor->Refresh();
+  MotionPlot& plot = *e.editor->Plot;
+  const double end = plot.ViewEnd();
+  double ms = 0;
+  for (auto _ : state) {
+    ms = ms + 37 > end ? 0 : ms + 37;
+    plot.SetScrub(ms);
+    emit plot.scrubbed(ms);
+    plot.viewport()->repaint();
+    e.editor->Preview->repaint();
+  }
+}
+BENCHMARK(BM_ScrubOneStep)->Unit(benchmark::kMillisecond);
 
 void BM_OpenFile(benchmark::State& state) {
   Editor e;

@@ -86,8 +86,8 @@ class ComLink {
   // Ends the link without touching the panel (also before another port is opened).
   void EndLink();
 
-  // While it says so, the user has taken the robot over: Motion refuses every line as while a
-  // motion runs, and the listeners see the lines so.
+  // While it says so, the user has taken the robot over: the Motion handed to the link refuses
+  // every line as while a motion runs, and the listeners are told the lines so.
   std::function<bool()> refusing;
 
   // Whether Com_Click is inside its link loop.

@@ -56,7 +56,7 @@ void Form1::Editor_Open(const std::string& path) {
         [this] { return toolkit_.RunTimerEnabled() || player_.Playing(); },
         places_.saveFolder,
         [this] { return com_.IsComOpen() ? (linkName_.empty() ? "COM" : linkName_) : ""; },
-        [this](bool on) { manual_ = on; },
+        [this](bool on) { SetManualControl(on); },
         [this] { return player_.PlayingRow(); },
         [this](int button, const std::string& file) { player_.RunBtn_OLEDragDrop(button, {file}); },
         places_.recoveryFolder,

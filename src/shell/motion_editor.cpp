@@ -46,8 +46,22 @@ constexpr int kChecksAtOnce = 16;
 // A value typed while several cells are selected goes into all of them.
 class FillDelegate : public QStyledItemDelegate {
  public:
-  FillDelegate(QTableView* view, MotionTableModel& model)
-      : QStyledItemDelegate(view), view_(view), model_(model) {}
+  FillDelegate(QTableView* view, MotionTableModel& model,
+               std::function<void(const QModelIndex&, const QString&)> typing)
+      : QStyledItemDelegate(view), view_(view), model_(model), typing_(std::move(typing)) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // The figure preview shows the value as it is typed, before it is confirmed.
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      connect(line, &QLineEdit::textEdited, line,
+              [this, index = QPersistentModelIndex(index)](const QString& text) {
+                typing_(index, text);
+              });
+    }
+    return editor;
+  }
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     auto* line = qobject_cast<QLineEdit*>(editor);
@@ -60,6 +74,7 @@ class FillDelegate : public QStyledItemDelegate {
  private:
   QTableView* view_;
   MotionTableModel& model_;
+  std::function<void(const QModelIndex&, const QString&)> typing_;
 };
 
 }  // namespace
@@ -70,7 +85,8 @@ MotionEditor::MotionEditor(MotionEditorHost host, QWidget* parent)
   setAcceptDrops(true);
   Table = new QTableView;
   Table->setModel(&model_);
-  Table->setItemDelegate(new FillDelegate(Table, model_));
+  Table->setItemDelegate(new FillDelegate(
+      Table, model_, [this](const QModelIndex& i, const QString& text) { ShowTyped(i, text); }));
   // A double click tries the row; typing or F2 edits.
   Table->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
   Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -198,6 +198,8 @@ class MotionEditor : public QMainWindow {
   // The preview: the current row's pose, or the pose at a time of the timeline.
   void ShowPreview();
   void ShowPreviewAt(double ms);
+  // The current row's pose with `text` typed (not yet confirmed) into `cell`.
+  void ShowTyped(const QModelIndex& cell, const QString& text);
   // Checks due rows; at most `budget` of them now, the rest at later turns of the event loop.
   void RunChecks(int budget);
   // Follows the player while the editor's playback runs: the row it plays, and the end.
@@ -225,6 +227,8 @@ class MotionEditor : public QMainWindow {
   // The kept edits that were opened; removed once they are saved or let go.
   std::string keptFile_;
   void DropKept();
+  // The answer to the offer of kept edits at `path`.
+  void TakeKept(QMessageBox::StandardButton answer, const QString& path);
   // Counts documents opened, so a paste knows whether it comes from the same one.
   int docSerial_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/qt_toolkit.h"
 #include "platform/qt_utf8.h"
@@ -58,19 +59,29 @@ void MotionEditor::OfferKept() {
   const QString text = Q("前回、保存されないまま終わった編集があります：") + belongs + Q("（") +
                        kept.front().lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
                        Q("）。開きますか？");
-  QMessageBox::StandardButton answer = QMessageBox::Ignore;
   if (askRestore) {
-    answer = askRestore(text);
-  } else if (!QtToolkit::Headless()) {
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kProgramTitle), text,
-                    QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Ignore, this);
-    box.button(QMessageBox::Yes)->setText(Q("開く"));
-    box.button(QMessageBox::Discard)->setText(Q("破棄"));
-    box.button(QMessageBox::Ignore)->setText(Q("後で"));
-    box.setInformativeText(
-        Q("「破棄」で消します。「後で」なら次に編集を開いたときにまた尋ねます。"));
-    answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    TakeKept(askRestore(text), path);
+    return;
   }
+  if (QtToolkit::Headless()) return;
+  // Not exec(): a box waiting for its answer must not hold up the loop that serves the link.
+  auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(kProgramTitle), text,
+                              QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Ignore, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->button(QMessageBox::Yes)->setText(Q("開く"));
+  box->button(QMessageBox::Discard)->setText(Q("破棄"));
+  box->button(QMessageBox::Ignore)->setText(Q("後で"));
+  box->setInformativeText(
+      Q("「破棄」で消します。「後で」なら次に編集を開いたときにまた尋ねます。"));
+  connect(box, &QMessageBox::finished, this, [this, box, path] {
+    // Taken once the box has gone, so a question about unsaved changes does not stand over it.
+    const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
+    QTimer::singleShot(0, this, [this, answer, path] { TakeKept(answer, path); });
+  });
+  box->open();
+}
+
+void MotionEditor::TakeKept(QMessageBox::StandardButton answer, const QString& path) {
   if (answer == QMessageBox::Discard) {
     QFile::remove(path);
     QFile::remove(SourceNote(path));
@@ -83,6 +94,8 @@ void MotionEditor::OfferKept() {
     ShowStatus(Q("前回の編集を読めませんでした：") + path);
     return;
   }
+  const std::optional<std::string> source = host_.files.ReadText(SourceNote(path).toStdString());
+  const QString belongs = source && !source->empty() ? Q(*source) : Q("無題");
   path_ = source ? *source : std::string();
   ++docSerial_;
   checkedMotions_.clear();

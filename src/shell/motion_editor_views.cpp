@@ -57,6 +57,23 @@ void MotionEditor::ShowPreview() {
   Preview->ShowPose(at < 0 ? model_.HomePose() : model_.Doc().Row(at).pos);
 }
 
+void MotionEditor::ShowTyped(const QModelIndex& cell, const QString& text) {
+  const int n = MotionTableModel::ChannelOf(cell.column());
+  const int r = cell.row();
+  if (n == 0 || r < 0 || r >= model_.rowCount()) return;
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok, 16);
+  // Not yet a position (being typed, or never one): the row as it stands.
+  if (!ok || v < 0 || v > 0xFF || text.trimmed().size() > 2) {
+    ShowPreview();
+    return;
+  }
+  std::array<std::uint8_t, kChannels> pose =
+      model_.Doc().Row(r).inert.empty() ? model_.Doc().Row(r).pos : model_.HomePose();
+  pose[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(v);
+  Preview->ShowPose(pose);
+}
+
 void MotionEditor::ShowPreviewAt(double ms) {
   const std::vector<PathStep>& path = Plot->Path();
   const MotionDocument& doc = model_.Doc();

@@ -63,6 +63,8 @@ QLineSeries* MotionPlot::SeriesFor(std::size_t i) {
 void MotionPlot::Show(const MotionDocument& doc, const std::vector<int>& channels,
                       const std::array<std::uint8_t, kChannels>& home) {
   path_ = PlaybackPath(doc.Table(), 0, 1, kMaxSteps);
+  // A drag of a row's end line names a step of the path it began on.
+  if (dragStep_ >= static_cast<int>(path_.size())) dragStep_ = -1;
   endMs_ = path_.empty() ? 1.0 : std::max(static_cast<double>(path_.back().endMs), 1.0);
   channels_ = channels;
   for (std::size_t i = 0; i < channels.size(); ++i) {

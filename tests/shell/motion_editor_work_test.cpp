@@ -17,7 +17,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +252,11 @@ TEST_F(MotionEditorWorkTest, ATypedValueMovesThePreviewButNeitherTheFigureNorARe
   QTest::keyClicks(e->Table, "2");
   QWidget* cell = e->Table->indexWidget(e->Table->currentIndex());
   ASSERT_NE(cell, nullptr);
+  // Shown as it is typed, before it is confirmed.
+  EXPECT_EQ(e->Preview->Drawn()[3], f.Robot().table.ServoFromLogical(3, 0x02) & 0xFF);
+  QTest::keyClicks(cell, "0");
+  EXPECT_EQ(e->Preview->Drawn()[3], f.Robot().table.ServoFromLogical(3, 0x20) & 0xFF);
+  QTest::keyClick(cell, Qt::Key_Backspace);
   QTest::keyClick(cell, Qt::Key_Return);
   QCoreApplication::processEvents();
   ASSERT_EQ(e->Model().Doc().Row(1).pos[2], 0x02);
@@ -454,6 +461,46 @@ TEST_F(MotionEditorWorkTest, TheChannelScrollBarFollowsThePositionWithoutMovingA
   EXPECT_EQ(f.Motions().StatusReply(), reply);
   EXPECT_EQ(f.Surface().Image(), figure);
   EXPECT_TRUE(f.HScroll1->toolTip().contains(QString::asprintf("%02X", want)));
+}
+
+TEST(MotionPlotColourTest, TwentyFourChannelsTwentyFourColoursThatCanBeToldApart) {
+  for (int a = 1; a <= kChannels; ++a) {
+    for (int b = a + 1; b <= kChannels; ++b) {
+      const QColor x = MotionPlot::ChannelColor(a);
+      const QColor y = MotionPlot::ChannelColor(b);
+      const double distance =
+          std::hypot(x.red() - y.red(), x.green() - y.green(), x.blue() - y.blue());
+      EXPECT_GT(distance, 40) << ChannelLetter(a) << " and " << ChannelLetter(b) << " look alike";
+    }
+  }
+}
+
+TEST_F(MotionEditorWorkTest, TheWheelZoomsTheTimelineAroundThePointerAndShiftScrolls) {
+  e->show();
+  e->resize(1100, 760);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+  Select(0, 1, 3, 1);
+  e->Refresh();
+  EXPECT_EQ(e->Plot->ViewStart(), 0);
+  const double end = e->Plot->ViewEnd();
+  const QPoint at(qRound(e->Plot->XAt(2048)), e->Plot->viewport()->height() / 2);
+  const auto wheel = [&](int dy, Qt::KeyboardModifiers mods) {
+    QWheelEvent event(at, e->Plot->viewport()->mapToGlobal(at), {}, {0, dy}, Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(e->Plot->viewport(), &event);
+  };
+  for (int i = 0; i < 4; ++i) wheel(120, Qt::NoModifier);
+  const double span = e->Plot->ViewEnd() - e->Plot->ViewStart();
+  EXPECT_LT(span, end / 2);
+  // The time under the pointer stays under it.
+  EXPECT_NEAR(e->Plot->TimeAt(at), 2048, span / 50);
+  const double start = e->Plot->ViewStart();
+  wheel(120, Qt::ShiftModifier);
+  EXPECT_LT(e->Plot->ViewStart(), start);
+  EXPECT_NEAR(e->Plot->ViewEnd() - e->Plot->ViewStart(), span, 1e-6) << "scrolling zoomed";
+  for (int i = 0; i < 20; ++i) wheel(-120, Qt::NoModifier);
+  EXPECT_EQ(e->Plot->ViewStart(), 0);
+  EXPECT_EQ(e->Plot->ViewEnd(), end);
 }
 
 }  // namespace
