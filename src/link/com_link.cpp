@@ -85,42 +85,43 @@ void ComLink::ServeUntil(std::uint32_t untilMs) {
 
 void ComLink::AnswerLine(std::string& line) {
   const bool observed = !listeners_.empty();
+  // The line as it came, for the listeners: Motion pads an accepted line in place.
+  std::string text;
+  bool accepted = false;
   if (observed) {
-    // Classified and copied before Motion sees it: an accepted line is padded in place and leaves
-    // the robot busy.
-    const std::string text = line + '\n';
+    // Classified and copied before Motion sees it: an accepted line leaves the robot busy.
+    text = line + '\n';
     LinkEvent received;
     received.ms = toolkit_.NowMs();
     received.text = text;
     received.fate = FateOf(line, toolkit_.RunTimerEnabled() || (refusing && refusing()));
-    if (received.fate == LineFate::Accepted) received.motionMs = MotionTimeMsOf(line);
+    accepted = received.fate == LineFate::Accepted;
+    if (accepted) received.motionMs = MotionTimeMsOf(line);
     Notify(received);
   }
-  // Before Motion pads it in place.
-  const bool pose = observed && FateOf(line, toolkit_.RunTimerEnabled()) == LineFate::Accepted;
-  const PoseLineProblems problems = pose ? CheckPoseLine(line) : PoseLineProblems{};
   const std::string reply = motion_(line, 0);
   com_.SendCom(reply);
   LastLineTime = toolkit_.NowMs();
-  if (observed) {
-    LinkEvent replied;
-    replied.kind = LinkEvent::Kind::Replied;
-    replied.ms = LastLineTime;
-    replied.text = reply;
-    replied.busy = toolkit_.RunTimerEnabled();
-    Notify(replied);
-  }
-  if (problems.Any()) {
-    // After the reply, which never waits for it: the line drove the robot all the same.
-    const std::string names = PoseLineProblemNames(problems);
-    const std::string text = PoseLineProblemText(problems);
-    LinkEvent malformed;
-    malformed.kind = LinkEvent::Kind::Malformed;
-    malformed.ms = LastLineTime;
-    malformed.text = names;
-    malformed.reason = text;
-    Notify(malformed);
-  }
+  if (!observed) return;
+  LinkEvent replied;
+  replied.kind = LinkEvent::Kind::Replied;
+  replied.ms = LastLineTime;
+  replied.text = reply;
+  replied.busy = toolkit_.RunTimerEnabled();
+  Notify(replied);
+  if (!accepted) return;
+  // Looked at after the reply, which never waits for it: the line drove the robot all the same.
+  text.pop_back();
+  const PoseLineProblems problems = CheckPoseLine(text);
+  if (!problems.Any()) return;
+  const std::string names = PoseLineProblemNames(problems);
+  const std::string said = PoseLineProblemText(problems);
+  LinkEvent malformed;
+  malformed.kind = LinkEvent::Kind::Malformed;
+  malformed.ms = LastLineTime;
+  malformed.text = names;
+  malformed.reason = said;
+  Notify(malformed);
 }
 
 void ComLink::Com_Click(std::string_view comText) {
