@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "shell/form1.h"
 #include "shell/link_monitor.h"
@@ -94,6 +96,19 @@ TEST_F(PhysicsWindowTest, ToppledPoseFallsAndStandUpRightsItOffLeavesNoTrace) {
   ASSERT_TRUE(RunUntil([&] { return f.Physics().WaistTiltDeg() > 45; }))
       << f.Physics().WaistTiltDeg();
   EXPECT_NE(Picture(), kinematic) << "drawn where the simulation has it";
+  // Every box of the drawn figure where the simulation has it, lying: the waist's turn and place
+  // are carried into the drawing, the joints rounded to the figure's units of position.
+  const FigureBoxes drawn = f.Physics().DrawnBoxes(f.Robot());
+  const FigureBoxes simulated = f.Physics().SimulatedNow();
+  double worst = 0;
+  for (int b = 0; b < kFigureBoxes; ++b) {
+    for (int k = 0; k < 8; ++k) {
+      const Point3D d = drawn[b][k];
+      const Point3D s = simulated[b][k];
+      worst = std::max(worst, std::hypot(double{d.X} - s.X, double{d.Y} - s.Y, double{d.Z} - s.Z));
+    }
+  }
+  EXPECT_LT(worst, 5) << "half a unit of position on the longest chain";
 
   // Lying where it fell, the robot goes home; 起こす stands it up in that pose.
   std::string home = testing::UniformPoseLine("01", 0x80);
