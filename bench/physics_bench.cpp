@@ -4,7 +4,6 @@
 // motion file of 200 rows of motion time FF (816 s of motion) as `sim-marlu --check --physics`
 // plays it. The goals: a checked step at most 1.2 times a bare one; the file in under 28 s.
 #include <benchmark/benchmark.h>
-
 #include <mujoco/mujoco.h>
 
 #include <cmath>

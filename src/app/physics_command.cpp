@@ -64,7 +64,21 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
 }
 
 std::optional<int> RunExportCommand(int argc, char** argv) {
-  const std::vector<std::string> args(argv, argv + argc);
+  // "--name=VALUE" reads as "--name VALUE".
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    const std::size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (i > 0 && a.rfind("--", 0) == 0 && eq != std::string::npos &&
+        (name == "--export-mjcf" || name == "--export-urdf" || name == "--def-ini" ||
+         name == "--robot")) {
+      args.push_back(name);
+      args.push_back(a.substr(eq + 1));
+    } else {
+      args.push_back(a);
+    }
+  }
   std::string format, out, defIni, robot;
   bool asked = false;
   for (std::size_t i = 1; i < args.size(); ++i) {

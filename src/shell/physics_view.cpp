@@ -39,8 +39,8 @@ void AppendAngle(std::string& out, double deg) {
 // after the figure's own.
 class WaistPlacedSink final : public FigureSink {
  public:
-  WaistPlacedSink(Sys3D& sys, Point3D base, Point3D waist, const double* rotation)
-      : drawn_(sys), base_(base), waist_(waist), r_(rotation) {
+  WaistPlacedSink(FigureSink& drawn, Point3D base, Point3D waist, const double* rotation)
+      : drawn_(drawn), base_(base), waist_(waist), r_(rotation) {
     // R = Rz(a) Rx(b) Ry(c): the engine's Z turn (about y) first, then Y (about x), then X
     // (about z).
     const double b = std::asin(std::clamp(r_[7], -1.0, 1.0));
@@ -72,7 +72,7 @@ class WaistPlacedSink final : public FigureSink {
   }
 
  private:
-  Sys3DFigureSink drawn_;
+  FigureSink& drawn_;
   Placement own_;
   Point3D base_;
   Point3D waist_;
@@ -139,21 +139,8 @@ void PhysicsView::BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, floa
     sim_->stepsOwed -= 1;
   }
 
-  // The joints as the simulation has them, in the figure's units of position.
-  KestanM shown;
-  shown.table = robot.table;
-  const ChannelPositions& neutral = model.Posture().Neutral();
-  for (int n = 1; n <= kChannels; ++n) {
-    const int q = model.JointQpos(n);
-    if (q < 0) continue;
-    const double units = state.Mj()->qpos[q] * kDeg / kDegreesPerUnit * KestanM::AngleSign(n);
-    shown.table.CurrentPos[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(
-        neutral[static_cast<std::size_t>(n)] + static_cast<int>(std::lround(units)));
-  }
-  const int waist = model.WaistBody();
-  const Point3D at = model.ToFigure(state.Mj()->xpos + 3 * waist);
-  WaistPlacedSink sink(sys, Point3D{x, y, z}, at, state.Mj()->xmat + 9 * waist);
-  shown.BuildRobot(sink, x, y, z);
+  Sys3DFigureSink drawn(sys);
+  BuildShown(drawn, robot, x, y, z);
 
   if (!showSupport_) return;
   const Support support = CurrentSupport(model, state);
@@ -168,6 +155,37 @@ void PhysicsView::BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, floa
     AddLine(sys, {c.X - 40, c.Y, c.Z}, {c.X + 40, c.Y, c.Z});
     AddLine(sys, {c.X, c.Y - 40, c.Z}, {c.X, c.Y + 40, c.Z});
   }
+}
+
+void PhysicsView::BuildShown(FigureSink& drawn, const KestanM& robot, float x, float y,
+                             float z) const {
+  const PhysicsModel& model = *sim_->model;
+  const PhysicsState& state = *sim_->state;
+  // The joints as the simulation has them, in the figure's units of position.
+  KestanM shown;
+  shown.table = robot.table;
+  const ChannelPositions& neutral = model.Posture().Neutral();
+  for (int n = 1; n <= kChannels; ++n) {
+    const int q = model.JointQpos(n);
+    if (q < 0) continue;
+    const double units = state.Mj()->qpos[q] * kDeg / kDegreesPerUnit * KestanM::AngleSign(n);
+    shown.table.CurrentPos[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(
+        neutral[static_cast<std::size_t>(n)] + static_cast<int>(std::lround(units)));
+  }
+  const int waist = model.WaistBody();
+  const Point3D at = model.ToFigure(state.Mj()->xpos + 3 * waist);
+  WaistPlacedSink sink(drawn, Point3D{x, y, z}, at, state.Mj()->xmat + 9 * waist);
+  shown.BuildRobot(sink, x, y, z);
+}
+
+FigureBoxes PhysicsView::DrawnBoxes(const KestanM& robot) const {
+  CornerFigureSink corners;
+  if (sim_) BuildShown(corners, robot, kFigureBase.X, kFigureBase.Y, kFigureBase.Z);
+  return corners.Boxes();
+}
+
+FigureBoxes PhysicsView::SimulatedNow() const {
+  return sim_ ? SimulatedBoxes(*sim_->model, *sim_->state) : FigureBoxes{};
 }
 
 double PhysicsView::WaistTiltDeg() const {
@@ -198,6 +216,8 @@ void PhysicsView::BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, floa
   robot.BuildRobot(sys, x, y, z);
 }
 double PhysicsView::WaistTiltDeg() const { return 0; }
+FigureBoxes PhysicsView::DrawnBoxes(const KestanM&) const { return {}; }
+FigureBoxes PhysicsView::SimulatedNow() const { return {}; }
 std::vector<std::string> PhysicsView::TakeFindings() { return {}; }
 
 #endif

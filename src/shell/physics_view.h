@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/posture.h"
+#include "robot/figure.h"
 #include "robot/motion_control.h"
 
 namespace marlu {
@@ -39,6 +40,10 @@ class PhysicsView : public FigureOverlay {
   // draws the figure where it stands.
   void BuildFigure(Sys3D& sys, KestanM& robot, float x, float y, float z) override;
 
+  // The figure's boxes as BuildFigure draws them now, and where the simulation has them: the two
+  // differ only by the joints' angles rounded to the figure's units.
+  FigureBoxes DrawnBoxes(const KestanM& robot) const;
+  FigureBoxes SimulatedNow() const;
   // How far the simulated waist leans off upright, in degrees; 0 without a model.
   double WaistTiltDeg() const;
 
@@ -47,6 +52,7 @@ class PhysicsView : public FigureOverlay {
 
  private:
   struct Sim;
+  void BuildShown(FigureSink& drawn, const KestanM& robot, float x, float y, float z) const;
   std::function<std::uint32_t()> nowMs_;
   std::unique_ptr<Sim> sim_;
   bool showSupport_ = false;

@@ -93,8 +93,9 @@ TEST_F(PhysicsCommand, ExportedMjcfAndUrdf) {
   EXPECT_EQ(m->njnt, 23);
   mj_deleteModel(m);
 
+  // The "=" form as well.
   const ProgramRun urdf =
-      Start({"--export-urdf", QString::fromStdString(folder.File("robot.urdf"))});
+      Start({"--export-urdf=" + QString::fromStdString(folder.File("robot.urdf"))});
   ASSERT_EQ(urdf.status, 0) << urdf.err;
   // MuJoCo reads URDF too: the same tree and masses, the waist (the root link) fused with the
   // world.

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "shell/form1.h"
 #include "shell/link_monitor.h"
@@ -94,6 +96,22 @@ TEST_F(PhysicsWindowTest, ToppledPoseFallsAndStandUpRightsItOffLeavesNoTrace) {
   ASSERT_TRUE(RunUntil([&] { return f.Physics().WaistTiltDeg() > 45; }))
       << f.Physics().WaistTiltDeg();
   EXPECT_NE(Picture(), kinematic) << "drawn where the simulation has it";
+  // The drawn figure where the simulation has it, lying: the waist's turn and place are carried
+  // into the drawing exactly; the limbs follow with their joints rounded to the figure's units of
+  // position, a few units off at the far ends of the chains.
+  const FigureBoxes drawn = f.Physics().DrawnBoxes(f.Robot());
+  const FigureBoxes simulated = f.Physics().SimulatedNow();
+  double waist = 0, limbs = 0;
+  for (int b = 0; b < kFigureBoxes; ++b) {
+    for (int k = 0; k < 8; ++k) {
+      const Point3D d = drawn[b][k];
+      const Point3D s = simulated[b][k];
+      const double off = std::hypot(double{d.X} - s.X, double{d.Y} - s.Y, double{d.Z} - s.Z);
+      (b == 0 ? waist : limbs) = std::max(b == 0 ? waist : limbs, off);
+    }
+  }
+  EXPECT_LT(waist, 0.5);
+  EXPECT_LT(limbs, 25);
 
   // Lying where it fell, the robot goes home; 起こす stands it up in that pose.
   std::string home = testing::UniformPoseLine("01", 0x80);
