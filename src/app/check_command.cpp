@@ -281,7 +281,8 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   }
   if (options->physics) {
     const int physicsStatus =
-        RunPhysicsCheck(table, model.Description(), physicsFiles, options->repeats, options->json);
+        RunPhysicsCheck(table, model.Description(), physicsFiles, options->repeats, options->json,
+                        options->failOnWarning);
     return status == kFailed ? kFailed : physicsStatus;
   }
   if (options->json) Print(stdout, CheckJson(checked));

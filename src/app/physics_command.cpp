@@ -3,11 +3,10 @@
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
+#include "shell/file_places.h"
 #if MARLU_HAVE_PHYSICS
 #include "physics/physics_check.h"
 #include "physics/physics_model.h"
@@ -20,8 +19,8 @@ namespace {
 constexpr int kFound = 1;
 constexpr int kFailed = 2;
 
-constexpr const char* kExportUsage =
-    "usage: sim-marlu --export-mjcf FILE | --export-urdf FILE [--def-ini PATH] [--robot PATH]\n";
+// One line, as for the program's other usage errors.
+constexpr const char* kSeeHelp = " (see sim-marlu --help)\n";
 
 void Print(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
@@ -33,7 +32,8 @@ void Print(std::FILE* stream, const std::string& text) {
 bool PhysicsAvailable() { return MARLU_HAVE_PHYSICS != 0; }
 
 int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& description,
-                    const std::vector<PhysicsCheckFile>& files, int repeats, bool json) {
+                    const std::vector<PhysicsCheckFile>& files, int repeats, bool json,
+                    bool failOnWarning) {
 #if MARLU_HAVE_PHYSICS
   std::string error;
   const std::unique_ptr<PhysicsModel> model =
@@ -46,7 +46,9 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
   bool found = false;
   for (const PhysicsCheckFile& file : files) {
     PhysicsCheckedFile result{file.path, CheckMotionPhysics(*model, table, file.motions, repeats)};
-    found = found || !result.check.findings.empty();
+    for (const PhysicsFinding& f : result.check.findings) {
+      found = found || failOnWarning || PhysicsIsError(f.kind);
+    }
     if (!json) Print(stdout, PhysicsCheckText(result.path, result.check));
     checked.push_back(std::move(result));
   }
@@ -58,6 +60,7 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
   (void)files;
   (void)repeats;
   (void)json;
+  (void)failOnWarning;
   Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
   return kFailed;
 #endif
@@ -97,12 +100,12 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
                         (into ? a + (into->empty() ? " needs a value" : " is given more than once")
                               : "unknown option \"" + a + "\" with " +
                                     (format.empty() ? "--export-mjcf" : format)) +
-                        "\n" + kExportUsage);
+                        kSeeHelp);
       return kFailed;
     }
     if (into == &out) {
       if (!format.empty()) {
-        Print(stderr, "sim-marlu: one export at a time\n" + std::string(kExportUsage));
+        Print(stderr, "sim-marlu: one export at a time" + std::string(kSeeHelp));
         return kFailed;
       }
       format = a;
@@ -111,13 +114,26 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
   }
 #if MARLU_HAVE_PHYSICS
   QCoreApplication app(argc, argv);
-  QtTextFiles files(QCoreApplication::applicationDirPath().toStdString());
+  const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+  QtTextFiles files(programFolder);
   ChannelTable table;
-  if (defIni.empty()) defIni = files.InProgramFolder(kDefIniName);
-  std::optional<std::string> defText = files.ReadText(defIni, kDefIniMaxBytes);
+  // The table the window and --check would read.
+  const FilePlaces places = UserFilePlaces(programFolder);
+  const std::string given = defIni;
+  defIni = FindDefIni(places, given);
+  if (defIni.empty()) {
+    Print(stderr, "sim-marlu: DEF.INI: none of " + PlacesText(places.defIniPlaces, " or ") +
+                      " exists (--def-ini PATH names one)\n");
+    return kFailed;
+  }
+  std::optional<std::string> defText =
+      files.Exists(defIni) ? files.ReadText(defIni, kDefIniMaxBytes) : std::nullopt;
   std::string error, english;
   if (!defText || !ParseDefIni(*defText, table, error, defIni, &english)) {
-    Print(stderr, "sim-marlu: " + (defText ? english : defIni + ": cannot be read") + "\n");
+    const std::string why = UnreadableReason(defIni, kDefIniMaxBytes, "a channel table");
+    Print(stderr, "sim-marlu: " +
+                      (defText ? english : defIni + ": " + (why.empty() ? "cannot be read" : why)) +
+                      "\n");
     return kFailed;
   }
   RobotDescription description;
@@ -149,11 +165,9 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
   } else {
     text = MakeUrdf(posture);
   }
-  std::ofstream file(std::filesystem::u8path(out), std::ios::binary);
-  file << text;
-  file.close();
-  if (!file) {
-    Print(stderr, "sim-marlu: " + out + ": cannot be written\n");
+  // Written beside and renamed over, never through a link planted at the name.
+  if (!files.WriteReplacing(out, text)) {
+    Print(stderr, "sim-marlu: " + out + ": cannot be written: " + files.LastWriteError() + "\n");
     return kFailed;
   }
   return 0;

@@ -25,9 +25,11 @@ struct PhysicsCheckFile {
 };
 
 // Plays each file under gravity and prints its verdicts (text or JSON) to the standard output.
-// Returns 0 nothing found, 1 findings, 2 physics not available or the model refused.
+// Returns 0 nothing found at or above the severity that fails (errors, or warnings too with
+// `failOnWarning`), 1 something was, 2 physics not available or the model refused.
 int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& description,
-                    const std::vector<PhysicsCheckFile>& files, int repeats, bool json);
+                    const std::vector<PhysicsCheckFile>& files, int repeats, bool json,
+                    bool failOnWarning = false);
 
 // Runs --export-mjcf FILE / --export-urdf FILE when the command line asks for it, and returns its
 // exit status: 0 written, 2 an option wrong or a file not written. Nothing when it does not ask.

@@ -52,6 +52,14 @@ std::string_view PhysicsKindName(PhysicsKind kind) {
   return "fall";
 }
 
+bool PhysicsIsError(PhysicsKind kind) {
+  return kind == PhysicsKind::Fall || kind == PhysicsKind::Overload;
+}
+
+std::string_view PhysicsSeverityName(PhysicsKind kind) {
+  return PhysicsIsError(kind) ? "error" : "warning";
+}
+
 std::string_view LeanName(Lean lean) {
   switch (lean) {
     case Lean::Forward:
@@ -96,19 +104,28 @@ std::string PhysicsFindingsText(const std::vector<PhysicsFinding>& findings) {
 
 std::string PhysicsCheckText(std::string_view path, const PhysicsFileCheck& check) {
   std::string out;
+  std::size_t errors = 0;
   for (const PhysicsFinding& f : check.findings) {
     out += std::string(path) + ":" + std::to_string(f.row + 1) + ": " +
-           std::string(PhysicsKindName(f.kind)) + ": " + PhysicsFindingText(f) + "\n";
+           std::string(PhysicsSeverityName(f.kind)) + ": " + std::string(PhysicsKindName(f.kind)) +
+           ": " + PhysicsFindingText(f) + "\n";
+    errors += PhysicsIsError(f.kind) ? 1 : 0;
   }
+  const std::size_t warnings = check.findings.size() - errors;
   out += std::string(path) + ": " + std::to_string(check.findings.size()) +
          (check.findings.size() == 1 ? " finding" : " findings") + ", " +
          std::to_string(check.durationMs) + " ms, " + std::to_string(check.steps) +
-         " steps, largest tilt " + Whole(check.maxTiltDeg) + (check.fell ? ", fell" : "") + "\n";
+         " steps, largest tilt " + Whole(check.maxTiltDeg) + (check.fell ? ", fell" : "") + "; " +
+         std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
+         std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + "\n";
   return out;
 }
 
 std::string PhysicsCheckJson(const std::vector<PhysicsCheckedFile>& files) {
   nlohmann::ordered_json doc;
+  // The same schema number as the posture checks' document: the two change together.
+  doc["schema"] = 2;
+  doc["physics"] = true;
   doc["files"] = nlohmann::ordered_json::array();
   for (const PhysicsCheckedFile& file : files) {
     nlohmann::ordered_json entry;
@@ -124,6 +141,7 @@ std::string PhysicsCheckJson(const std::vector<PhysicsCheckedFile>& files) {
       j["row"] = f.row;
       j["at_ms"] = f.atMs;
       j["kind"] = PhysicsKindName(f.kind);
+      j["severity"] = PhysicsSeverityName(f.kind);
       switch (f.kind) {
         case PhysicsKind::Fall:
           j["direction"] = LeanName(f.lean);

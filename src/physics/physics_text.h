@@ -13,6 +13,12 @@ namespace marlu {
 
 // "fall", "tip", "slip", "overload", "edge": the kind as --check and its JSON name it.
 std::string_view PhysicsKindName(PhysicsKind kind);
+// Falls and servos held at their stall torque are errors; a tip, a slip and a turn on the soles'
+// edge are warnings, as a marginal balance is in the posture checks.
+bool PhysicsIsError(PhysicsKind kind);
+// "error" or "warning".
+std::string_view PhysicsSeverityName(PhysicsKind kind);
+
 // "forward", "backward", "left", "right".
 std::string_view LeanName(Lean lean);
 
@@ -21,14 +27,15 @@ std::string PhysicsFindingText(const PhysicsFinding& finding);
 // The findings of one line joined with "、"; empty when there are none.
 std::string PhysicsFindingsText(const std::vector<PhysicsFinding>& findings);
 
-// --check --physics's report of one file: "FILE:LINE: kind: details" per finding, then a summary.
+// --check --physics's report of one file: "FILE:LINE: error|warning: kind: details" per finding,
+// then a summary.
 std::string PhysicsCheckText(std::string_view path, const PhysicsFileCheck& check);
 
 struct PhysicsCheckedFile {
   std::string path;
   PhysicsFileCheck check;
 };
-// {"files":[{"path","duration_ms","steps","max_tilt","fell","findings":[...]}]}.
+// {"schema","files":[{"path","duration_ms","steps","max_tilt","fell","findings":[...]}]}.
 std::string PhysicsCheckJson(const std::vector<PhysicsCheckedFile>& files);
 
 }  // namespace marlu

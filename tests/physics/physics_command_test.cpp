@@ -65,9 +65,9 @@ TEST_F(PhysicsCommand, StepsThatStandAndStepsThatFall) {
   const ProgramRun run = Start({"--check", "--physics", "steps.txt", "quick.txt"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.out.find("steps.txt: 0 findings, 3200 ms, "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(": fall: 転倒："), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(": error: fall: 転倒："), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("quick.txt: "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(", fell\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(", fell; "), std::string::npos) << run.out;
 
   const ProgramRun json = Start({"--check", "--physics", "--json", "quick.txt"});
   EXPECT_EQ(json.status, 1) << json.err;

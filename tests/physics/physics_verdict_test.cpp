@@ -130,12 +130,22 @@ TEST(PhysicsText, FindingsReadAsTheStaticChecksDo) {
   overload.row = 1;
   overload.channel = 7;
   overload.durationMs = 340;
-  c.findings = {overload, fall};
+  PhysicsFinding tip;
+  tip.kind = PhysicsKind::Tip;
+  tip.row = 2;
+  tip.lean = Lean::Right;
+  tip.angleDeg = 7.4;
+  c.findings = {overload, tip, fall};
+  // A tip is a warning, as marginal balance is; falls and strained servos are errors.
   EXPECT_EQ(PhysicsCheckText("walk.txt", c),
-            "walk.txt:2: overload: 過負荷：G 340 ms\n"
-            "walk.txt:4: fall: 転倒：左へ（胴の傾き 45°）\n"
-            "walk.txt: 2 findings, 1200 ms, 1100 steps, largest tilt 62, fell\n");
+            "walk.txt:2: error: overload: 過負荷：G 340 ms\n"
+            "walk.txt:3: warning: tip: 傾き：右へ 7°\n"
+            "walk.txt:4: error: fall: 転倒：左へ（胴の傾き 45°）\n"
+            "walk.txt: 3 findings, 1200 ms, 1100 steps, largest tilt 62, fell; 2 errors, 1 "
+            "warning\n");
   const std::string json = PhysicsCheckJson({{"walk.txt", c}});
+  EXPECT_NE(json.find("\"schema\": 2"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"severity\": \"warning\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"kind\": \"fall\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"direction\": \"left\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"line\": 4"), std::string::npos) << json;
