@@ -23,7 +23,7 @@ set(MARLU_TESTS_NEEDING_QT
   link/link_pty_test.cpp       # the window over a pseudo-terminal
   link/robot_com2_test.cpp     # Qt Serial Port on a pseudo-terminal
   link/soak_test.cpp           # the window over a pseudo-terminal
-  link/pose_save_faults_test.cpp  # folder faults made with Qt's process and file calls
+  motions/pose_save_faults_test.cpp  # folder faults made with Qt's process and file calls
 )
 foreach(test ${MARLU_TESTS_NEEDING_QT})
   list(REMOVE_ITEM MARLU_QT_FREE_TESTS ${MARLU_SOURCE_ROOT}/tests/${test})

@@ -12,7 +12,7 @@
 #include "analysis/robot_description.h"
 #include "app/physics_command.h"
 #include "common/numtext.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
 #include "shell/file_places.h"

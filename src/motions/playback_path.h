@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/channel_table.h"
 
 namespace marlu {

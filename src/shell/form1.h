@@ -17,9 +17,9 @@
 
 #include "link/com_link.h"
 #include "link/link_traffic.h"
-#include "link/motion_player.h"
-#include "link/motion_recorder.h"
 #include "link/robot_com2.h"
+#include "motions/motion_player.h"
+#include "motions/motion_recorder.h"
 #include "platform/qt_surface.h"
 #include "platform/qt_text_files.h"
 #include "platform/qt_toolkit.h"

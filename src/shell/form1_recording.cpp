@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 #include "platform/qt_text_files.h"
 #include "platform/qt_utf8.h"
 #include "shell/form1.h"

@@ -23,9 +23,9 @@
 #include <optional>
 #include <set>
 
-#include "link/motion_file.h"
-#include "link/motion_recorder.h"
-#include "link/pose_file.h"
+#include "motions/motion_file.h"
+#include "motions/motion_recorder.h"
+#include "motions/pose_file.h"
 #include "motions/read_report.h"
 #include "platform/qt_drop.h"
 #include "platform/qt_text_files.h"

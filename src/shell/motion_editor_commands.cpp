@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "platform/qt_utf8.h"
 #include "shell/motion_editor.h"
 #include "shell/motion_plot.h"

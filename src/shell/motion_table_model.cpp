@@ -12,8 +12,8 @@
 #include <set>
 
 #include "common/numtext.h"
-#include "link/motion_recorder.h"
 #include "motions/mirror.h"
+#include "motions/motion_recorder.h"
 #include "platform/qt_utf8.h"
 
 namespace marlu {

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 #include "platform/qt_utf8.h"
 
 namespace marlu {

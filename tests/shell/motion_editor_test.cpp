@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "shell/motion_plot.h"
 #include "support/case_names.h"
 #include "support/drop_files.h"

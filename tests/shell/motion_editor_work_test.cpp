@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "link/motion_file.h"
 #include "motions/mirror.h"
+#include "motions/motion_file.h"
 #include "motions/player_walk.h"
 #include "shell/figure_preview.h"
 #include "shell/motion_editor.h"

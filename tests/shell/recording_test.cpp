@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "common/numtext.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/motion_control.h"
 #include "support/folder_faults.h"
 #include "support/on_gui.h"
