@@ -11,8 +11,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "analysis/editor_checks.h"
 #include "platform/qt_utf8.h"
-#include "shell/editor_checks.h"
 #include "shell/form1.h"
 #include "shell/monitor_place.h"
 #include "shell/motion_editor.h"

@@ -61,9 +61,6 @@ struct MotionEditorHost {
   std::string dataFolder;
 };
 
-// The posture checks' findings for the motion that reaches a row; empty when none.
-using RowChecker = std::function<std::vector<std::string>(const RowMotion& motion)>;
-
 class MotionEditor : public QMainWindow {
   Q_OBJECT
  public:

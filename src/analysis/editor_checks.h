@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "analysis/posture.h"
-#include "shell/motion_editor.h"
+#include "motions/playback_path.h"
 
 namespace marlu {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/editor_checks.h"
+#include "analysis/editor_checks.h"
 
 #include <algorithm>
 #include <utility>
