@@ -40,7 +40,7 @@ void Form1::BuildRecording() {
   connect(RecStart, &QAction::triggered, this, &Form1::RecStart_Click);
   connect(RecStop, &QAction::triggered, this, &Form1::RecStop_Click);
   // Rows are kept only once a recording is started, after start-up: its line is never among them.
-  motion_.onAccepted = [this](const std::string& line) { recorder_.Record(line); };
+  motion_.AddAcceptedListener([this](const std::string& line) { recorder_.Record(line); });
   recorder_.onFull = [this] {
     QMetaObject::invokeMethod(this, &Form1::RecordFull, Qt::QueuedConnection);
   };

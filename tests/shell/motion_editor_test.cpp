@@ -262,9 +262,8 @@ TEST_F(MotionEditorTest, RowPlaysAsOneMotionLine) {
 
 TEST_F(MotionEditorTest, PlayGoesThroughThePlayerFromTheSelectedRow) {
   std::vector<int> played;
-  f.Motions().onAccepted = [&](const std::string& line) {
-    played.push_back(ReadHexField(line, 4));
-  };
+  f.Motions().AddAcceptedListener(
+      [&](const std::string& line) { played.push_back(ReadHexField(line, 4)); });
   Select(4, 0, 4, 0);
   e->PlayAct->trigger();
   EXPECT_EQ(played, (std::vector<int>{0x84, 0x85}));
@@ -400,14 +399,14 @@ TEST_F(MotionEditorTest, ChecksFollowThePlayersPathBackJumpsLoopsAndDanglingLink
 
 TEST_F(MotionEditorTest, PlayIsRefusedWhileAPlaybackRuns) {
   std::vector<std::string> accepted;
-  f.Motions().onAccepted = [&](const std::string& line) {
+  f.Motions().AddAcceptedListener([&](const std::string& line) {
     accepted.push_back(line);
     // During the playback's first row the user asks the editor to play.
     if (accepted.size() == 1) {
       e->PlayRow(3);
       e->PlayAct->trigger();
     }
-  };
+  });
   Select(4, 0, 4, 0);
   e->PlayAct->trigger();
   EXPECT_EQ(accepted.size(), 2u);
