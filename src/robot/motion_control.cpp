@@ -103,9 +103,9 @@ void MotionControl::DrawObj() {
   std::uint32_t t0 = toolkit_.NowMs();
   if (!sys_.BeginScene()) return;
   if (overlay != nullptr) {
-    overlay->BuildFigure(sys_, robot_, 0.0f, 0.0f, 200.0f);
+    overlay->BuildFigure(sys_, robot_, kFigureBase.X, kFigureBase.Y, kFigureBase.Z);
   } else {
-    robot_.BuildRobot(sys_, 0.0f, 0.0f, 200.0f);
+    robot_.BuildRobot(sys_, kFigureBase.X, kFigureBase.Y, kFigureBase.Z);
   }
   sys_.DrawScene();
   ++DrawCount;
