@@ -9,11 +9,9 @@
 
 namespace marlu {
 
-// The frame rate at which a row's motion is followed, as --check follows a file.
-inline constexpr double kEditorCheckFrameHz = 60;
-
-// The findings, in words, of the motion that reaches a row, every frame analysed, on `model`'s
-// figure (the window's, whose home is the channel table's neutral pose).
+// The findings, in words, of the motion that reaches a row, every frame analysed (at
+// kUsualFrameHz, as --check follows a file), on `model`'s figure (the window's, whose home is the
+// channel table's neutral pose).
 RowChecker PostureRowChecker(std::shared_ptr<const PostureModel> model);
 
 }  // namespace marlu
