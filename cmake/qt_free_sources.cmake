@@ -10,7 +10,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/core_sources.cmake)
 
 set(MARLU_WINDOWS_ONLY_SOURCES
-  ${MARLU_SOURCE_ROOT}/src/app/signal_watch_win.cpp)
+  ${MARLU_SOURCE_ROOT}/src/app/signal_watch_win.cpp
+  ${MARLU_SOURCE_ROOT}/src/endpoints/socket_hold_win.cpp)
 
 file(GLOB MARLU_QT_FREE_TESTS CONFIGURE_DEPENDS
   ${MARLU_SOURCE_ROOT}/tests/common/*_test.cpp ${MARLU_SOURCE_ROOT}/tests/render/*_test.cpp
