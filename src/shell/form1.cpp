@@ -28,8 +28,8 @@
 #include "platform/qt_drop.h"
 #include "platform/qt_utf8.h"
 #include "render/view_controls.h"
+#include "shell/editor/motion_editor.h"
 #include "shell/monitor/link_monitor.h"
-#include "shell/motion_editor.h"
 #include "shell/panel_controls.h"
 
 namespace marlu {

@@ -2,7 +2,7 @@
 // The motion editor through the real window offscreen: the model under Qt's model tester, undo
 // and redo of every kind of edit, refused values, trying rows while the robot is busy, files
 // (open, save, failed save, unsaved changes) and the plot's click.
-#include "shell/motion_editor.h"
+#include "shell/editor/motion_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "motions/motion_file.h"
-#include "shell/motion_plot.h"
+#include "shell/editor/motion_plot.h"
 #include "support/case_names.h"
 #include "support/drop_files.h"
 #include "support/folder_faults.h"

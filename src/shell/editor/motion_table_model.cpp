@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/motion_table_model.h"
+#include "shell/editor/motion_table_model.h"
 
 #include <QBrush>
 #include <QColor>

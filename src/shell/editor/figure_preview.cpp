@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/figure_preview.h"
+#include "shell/editor/figure_preview.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include "common/toolkit.h"
 #include "motions/playback_path.h"
 #include "robot/channel_table.h"
-#include "shell/motion_table_model.h"
+#include "shell/editor/motion_table_model.h"
 
 class QAction;
 class QLabel;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/pose_library.h"
+#include "shell/editor/pose_library.h"
 
 #include <QDir>
 #include <QFile>
