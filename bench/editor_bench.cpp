@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "analysis/editor_checks.h"
 #include "common/numtext.h"
 #include "platform/qt_text_files.h"
 #include "platform/qt_toolkit.h"
-#include "shell/editor_checks.h"
-#include "shell/figure_preview.h"
-#include "shell/motion_editor.h"
-#include "shell/motion_plot.h"
+#include "shell/editor/figure_preview.h"
+#include "shell/editor/motion_editor.h"
+#include "shell/editor/motion_plot.h"
 
 namespace marlu {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "common/numtext.h"
-#include "shell/motion_editor.h"
+#include "shell/editor/motion_editor.h"
 #include "support/program_folder.h"
 
 namespace marlu::bench {

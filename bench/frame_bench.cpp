@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/posture_overlay.h"
 #include "common/toolkit.h"
 #include "endpoints/qt_serial_device.h"
 #include "link/com_link.h"
@@ -28,7 +29,6 @@
 #include "render/view_controls.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
-#include "shell/posture_overlay.h"
 
 namespace marlu {
 namespace {

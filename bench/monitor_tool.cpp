@@ -13,7 +13,7 @@
 
 #include "link_harness.h"
 #include "robot/channel_table.h"
-#include "shell/link_monitor.h"
+#include "shell/monitor/link_monitor.h"
 
 namespace marlu::bench {
 namespace {

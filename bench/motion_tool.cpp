@@ -251,7 +251,7 @@ SoakFigures Soak(LinkedWindow& lw, const Options& o) {
   const std::string path = lw.w.folder.File("loop.txt");
   std::atomic<long> rows{0};
   OnGui(&lw.f, [&] {
-    lw.f.Motions().onAccepted = [&rows](const std::string&) { ++rows; };
+    lw.f.Motions().AddAcceptedListener([&rows](const std::string&) { ++rows; });
     lw.f.Player().RunBtn_OLEDragDrop(0, {path});
     // Pressed from the event loop, so that the playback runs inside the link as a user's would.
     QTimer::singleShot(0, &lw.f, [&lw] { lw.f.RunBtn[0]->click(); });

@@ -16,7 +16,7 @@
 #include "common/numtext.h"
 #include "link_harness.h"
 #include "robot/channel_table.h"
-#include "shell/link_monitor.h"
+#include "shell/monitor/link_monitor.h"
 
 namespace marlu::bench {
 namespace {

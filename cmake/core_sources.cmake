@@ -20,7 +20,8 @@ file(GLOB_RECURSE MARLU_CORE_SOURCES CONFIGURE_DEPENDS
   ${MARLU_SOURCE_ROOT}/src/common/*.cpp ${MARLU_SOURCE_ROOT}/src/render/*.cpp
   ${MARLU_SOURCE_ROOT}/src/robot/*.cpp ${MARLU_SOURCE_ROOT}/src/link/*.cpp)
 marlu_platform_files(MARLU_CORE_SOURCES)
-# The motion editor's document, playback paths and mirroring.
+# Motion files: reading and writing them, the table walk, the player, the recorder, pose files,
+# the editor's document, playback paths and mirroring.
 file(GLOB MARLU_MOTIONS_SOURCES CONFIGURE_DEPENDS ${MARLU_SOURCE_ROOT}/src/motions/*.cpp)
 
 # The posture checks: balance, support, self-collision and servo limits of the figure. The

@@ -10,7 +10,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/core_sources.cmake)
 
 set(MARLU_WINDOWS_ONLY_SOURCES
-  ${MARLU_SOURCE_ROOT}/src/app/signal_watch_win.cpp)
+  ${MARLU_SOURCE_ROOT}/src/app/signal_watch_win.cpp
+  ${MARLU_SOURCE_ROOT}/src/endpoints/socket_hold_win.cpp)
 
 file(GLOB MARLU_QT_FREE_TESTS CONFIGURE_DEPENDS
   ${MARLU_SOURCE_ROOT}/tests/common/*_test.cpp ${MARLU_SOURCE_ROOT}/tests/render/*_test.cpp
@@ -23,7 +24,7 @@ set(MARLU_TESTS_NEEDING_QT
   link/link_pty_test.cpp       # the window over a pseudo-terminal
   link/robot_com2_test.cpp     # Qt Serial Port on a pseudo-terminal
   link/soak_test.cpp           # the window over a pseudo-terminal
-  link/pose_save_faults_test.cpp  # folder faults made with Qt's process and file calls
+  motions/pose_save_faults_test.cpp  # folder faults made with Qt's process and file calls
 )
 foreach(test ${MARLU_TESTS_NEEDING_QT})
   list(REMOVE_ITEM MARLU_QT_FREE_TESTS ${MARLU_SOURCE_ROOT}/tests/${test})

@@ -16,7 +16,7 @@
 #include "common/text_lines.h"
 #include "fuzz_check.h"
 #include "fuzz_table.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/channel_table.h"
 
 namespace {

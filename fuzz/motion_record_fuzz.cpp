@@ -15,8 +15,8 @@
 
 #include "fuzz_check.h"
 #include "fuzz_table.h"
-#include "link/motion_file.h"
-#include "link/motion_recorder.h"
+#include "motions/motion_file.h"
+#include "motions/motion_recorder.h"
 #include "robot/channel_table.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/motion_check.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 
 namespace marlu {
 

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "common/numtext.h"
-#include "link/motion_player.h"
+#include "motions/motion_player.h"
 #include "motions/player_walk.h"
 #include "robot/motion_control.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/posture.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 
 namespace marlu {
 

@@ -12,8 +12,9 @@
 #include "analysis/robot_description.h"
 #include "app/physics_command.h"
 #include "common/numtext.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "platform/qt_text_files.h"
+#include "render/frame_rate.h"
 #include "robot/def_ini.h"
 #include "shell/file_places.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int kFound = 1;
 constexpr int kFailed = 2;
-// The frame clock of the check: a display's usual rate.
-constexpr double kCheckFrameHz = 60;
 // A list of accepted findings is a few lines; anything far larger is not one.
 constexpr std::size_t kAcceptedMaxBytes = 1 << 20;
 
@@ -238,7 +237,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
       physicsFiles.push_back(PhysicsCheckFile{path, motions});
       continue;
     } else {
-      file.check = CheckMotionTable(model, table, motions, options->repeats, kCheckFrameHz,
+      file.check = CheckMotionTable(model, table, motions, options->repeats, kUsualFrameHz,
                                     start ? &*start : nullptr);
       std::vector<RowFinding> reading = ReadingFindings(*text, motions);
       file.check.findings.insert(file.check.findings.end(), reading.begin(), reading.end());

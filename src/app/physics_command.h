@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/robot_description.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/channel_table.h"
 
 namespace marlu {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/text_lines.h"
 
+#include "common/utf8_bytes.h"
+
 namespace marlu {
 namespace {
-
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Bytes of the code point that `lead` begins, as far as the lead byte tells.
 std::size_t LeadLength(unsigned char lead) {

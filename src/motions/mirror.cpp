@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "link/motion_recorder.h"
+#include "motions/motion_recorder.h"
 #include "robot/kestan_m.h"
 
 namespace marlu {

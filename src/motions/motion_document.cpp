@@ -7,7 +7,7 @@
 
 #include "common/numtext.h"
 #include "common/text_lines.h"
-#include "link/motion_recorder.h"
+#include "motions/motion_recorder.h"
 #include "motions/player_walk.h"
 
 namespace marlu {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/channel_table.h"
 
 namespace marlu {

@@ -4,9 +4,11 @@
 // rows play, in which order, and when, for the editor's plot and its checks.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/channel_table.h"
 
 namespace marlu {
@@ -43,5 +45,8 @@ struct RowMotion {
 };
 std::vector<RowMotion> RowMotions(const MotionTable& table, int rows, const ChannelTable& channels,
                                   const ChannelTable::Column& home);
+
+// The posture checks' findings for the motion that reaches a row; empty when none.
+using RowChecker = std::function<std::vector<std::string>(const RowMotion& motion)>;
 
 }  // namespace marlu

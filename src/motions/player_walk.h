@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/motion_file.h"
-#include "link/motion_player.h"
+#include "motions/motion_file.h"
+#include "motions/motion_player.h"
 
 namespace marlu {
 

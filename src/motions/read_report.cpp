@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/text_lines.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 
 namespace marlu {
 namespace {

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "physics/physics_model.h"
 
 namespace marlu {

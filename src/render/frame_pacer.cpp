@@ -4,16 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/frame_rate.h"
+
 namespace marlu {
 namespace {
 
-constexpr double kDefaultHz = 60;
 constexpr double kWholeMsTolerance = 1e-6;
 
 }  // namespace
 
 double DisplayFrameIntervalMs(double hz) {
-  if (!(hz > 0) || !std::isfinite(hz)) hz = kDefaultHz;
+  if (!(hz > 0) || !std::isfinite(hz)) hz = kUsualFrameHz;
   return 1000.0 / hz;
 }
 

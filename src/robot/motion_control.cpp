@@ -28,12 +28,23 @@ std::int32_t MotionTimeMsOf(std::string_view poseLine) {
 MotionControl::MotionControl(ToolkitServices& toolkit, Sys3D& sys, KestanM& robot)
     : toolkit_(toolkit), sys_(sys), robot_(robot) {}
 
+int MotionControl::AddAcceptedListener(AcceptedListener listener) {
+  acceptedListeners_.emplace_back(nextAcceptedListener_, std::move(listener));
+  return nextAcceptedListener_++;
+}
+
+void MotionControl::RemoveAcceptedListener(int id) {
+  std::erase_if(acceptedListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
 std::string MotionControl::Motion(std::string& line, std::int16_t mode) {
   if (FateOf(line, toolkit_.RunTimerEnabled()) == LineFate::Accepted) {
     if (line.size() < kPoseLineLength) line.resize(kPoseLineLength, ' ');
     PoseLine = line;
     toolkit_.SetRunTimerEnabled(true);
-    if (onAccepted) onAccepted(PoseLine);
+    // A copy: a listener may play a row, and so add or remove listeners, while they are called.
+    const auto listeners = acceptedListeners_;
+    for (const auto& entry : listeners) entry.second(PoseLine);
   }
   if (mode == 1) {
     // Events are processed at least once, also when nothing runs; then sleep in the event loop
@@ -92,9 +103,9 @@ void MotionControl::DrawObj() {
   std::uint32_t t0 = toolkit_.NowMs();
   if (!sys_.BeginScene()) return;
   if (overlay != nullptr) {
-    overlay->BuildFigure(sys_, robot_, 0.0f, 0.0f, 200.0f);
+    overlay->BuildFigure(sys_, robot_, kFigureBase.X, kFigureBase.Y, kFigureBase.Z);
   } else {
-    robot_.BuildRobot(sys_, 0.0f, 0.0f, 200.0f);
+    robot_.BuildRobot(sys_, kFigureBase.X, kFigureBase.Y, kFigureBase.Z);
   }
   sys_.DrawScene();
   ++DrawCount;

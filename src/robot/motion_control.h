@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/toolkit.h"
 #include "render/sys3d.h"
@@ -51,8 +53,12 @@ class MotionControl {
   // Builds the figure on every redraw when set; the figure alone when not.
   FigureOverlay* overlay = nullptr;
 
-  // Called with every line that Motion accepts, padded, once it is PoseLine and the robot is busy.
-  std::function<void(const std::string& poseLine)> onAccepted;
+  // Listeners get every line that Motion accepts, padded, once it is PoseLine and the robot is
+  // busy, in the order they were added. Each feature adds its own, so none silently replaces
+  // another's. The id removes the listener again.
+  using AcceptedListener = std::function<void(const std::string& poseLine)>;
+  int AddAcceptedListener(AcceptedListener listener);
+  void RemoveAcceptedListener(int id);
 
   // Hands a pose line to the robot. Accepted when longer than 3 characters and no motion runs; the
   // line is then padded to 75 characters in place. Mode 1 returns only when no motion runs any
@@ -73,6 +79,8 @@ class MotionControl {
   ToolkitServices& toolkit_;
   Sys3D& sys_;
   KestanM& robot_;
+  std::vector<std::pair<int, AcceptedListener>> acceptedListeners_;
+  int nextAcceptedListener_ = 0;
   bool inTick_ = false;
 };
 

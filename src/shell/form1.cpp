@@ -28,8 +28,8 @@
 #include "platform/qt_drop.h"
 #include "platform/qt_utf8.h"
 #include "render/view_controls.h"
-#include "shell/link_monitor.h"
-#include "shell/motion_editor.h"
+#include "shell/editor/motion_editor.h"
+#include "shell/monitor/link_monitor.h"
 #include "shell/panel_controls.h"
 
 namespace marlu {
@@ -111,7 +111,7 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
   pal.setColor(QPalette::Window, Qt::black);
   pal.setColor(QPalette::WindowText, Qt::white);
   setPalette(pal);
-  resize(722, 578);
+  resize(QtSurface::kDefaultWidth, QtSurface::kDefaultHeight);
   surface_.SetRefreshCallback([this] { ShowFrame(); });
   sys_.SetPump([this] { link_.ComPumpFromDrawing(); });
   // While a frame waits for its display slot, lines are still answered as they come, and an open

@@ -15,11 +15,12 @@
 #include <optional>
 #include <string>
 
+#include "analysis/posture_overlay.h"
 #include "link/com_link.h"
 #include "link/link_traffic.h"
-#include "link/motion_player.h"
-#include "link/motion_recorder.h"
 #include "link/robot_com2.h"
+#include "motions/motion_player.h"
+#include "motions/motion_recorder.h"
 #include "platform/qt_surface.h"
 #include "platform/qt_text_files.h"
 #include "platform/qt_toolkit.h"
@@ -29,7 +30,6 @@
 #include "shell/file_places.h"
 #include "shell/physics_view.h"
 #include "shell/pose_review.h"
-#include "shell/posture_overlay.h"
 #include "shell/view_mouse.h"
 
 class QAction;

@@ -11,11 +11,11 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "analysis/editor_checks.h"
 #include "platform/qt_utf8.h"
-#include "shell/editor_checks.h"
+#include "shell/editor/motion_editor.h"
 #include "shell/form1.h"
 #include "shell/monitor_place.h"
-#include "shell/motion_editor.h"
 
 namespace marlu {
 

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 
 #include "common/numtext.h"
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 #include "platform/qt_toolkit.h"
 #include "platform/qt_utf8.h"
 #include "render/view_controls.h"

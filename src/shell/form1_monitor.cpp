@@ -9,7 +9,7 @@
 #include <QScreen>
 
 #include "shell/form1.h"
-#include "shell/link_monitor.h"
+#include "shell/monitor/link_monitor.h"
 #include "shell/monitor_place.h"
 #include "shell/picture_file.h"
 

@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 #include "platform/qt_text_files.h"
 #include "platform/qt_utf8.h"
 #include "shell/form1.h"
@@ -40,7 +40,7 @@ void Form1::BuildRecording() {
   connect(RecStart, &QAction::triggered, this, &Form1::RecStart_Click);
   connect(RecStop, &QAction::triggered, this, &Form1::RecStop_Click);
   // Rows are kept only once a recording is started, after start-up: its line is never among them.
-  motion_.onAccepted = [this](const std::string& line) { recorder_.Record(line); };
+  motion_.AddAcceptedListener([this](const std::string& line) { recorder_.Record(line); });
   recorder_.onFull = [this] {
     QMetaObject::invokeMethod(this, &Form1::RecordFull, Qt::QueuedConnection);
   };

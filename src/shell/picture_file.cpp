@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <string_view>
 
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 
 namespace marlu {
 

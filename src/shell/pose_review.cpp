@@ -6,12 +6,13 @@
 
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
+#include "render/frame_rate.h"
 #include "robot/motion_control.h"
 
 namespace marlu {
 namespace {
 
-constexpr double kDefaultFrameMs = 1000.0 / 60.0;
+constexpr double kDefaultFrameMs = 1000.0 / kUsualFrameHz;
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "motions/player_walk.h"
 #include "support/case_names.h"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/fake_toolkit.h"
@@ -36,10 +37,10 @@ class MotionControlTest : public ::testing::Test {
 
 TEST_F(MotionControlTest, AcceptedLinesAreAnnouncedPadded) {
   std::vector<std::string> accepted;
-  mc.onAccepted = [&](const std::string& line) {
+  mc.AddAcceptedListener([&](const std::string& line) {
     EXPECT_TRUE(toolkit.runTimer) << "announced once the robot is busy";
     accepted.push_back(line);
-  };
+  });
   std::string query = "@01";
   mc.Motion(query, 0);
   std::string pose = "@10A40";
@@ -50,6 +51,21 @@ TEST_F(MotionControlTest, AcceptedLinesAreAnnouncedPadded) {
   EXPECT_EQ(accepted[0], "@10A40" + std::string(69, ' '));
   EXPECT_EQ(MotionTimeMsOf(accepted[0]), 256);
   EXPECT_EQ(MotionTimeMsOf("@00A40"), 1);
+}
+
+TEST_F(MotionControlTest, EveryListenerHearsAcceptedLinesUntilRemoved) {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  const int id = mc.AddAcceptedListener([&](const std::string& line) { first.push_back(line); });
+  mc.AddAcceptedListener([&](const std::string& line) { second.push_back(line); });
+  std::string pose = "@10A40";
+  mc.Motion(pose, 0);
+  mc.RemoveAcceptedListener(id);
+  toolkit.runTimer = false;  // the motion has ended
+  std::string next = "@10B40";
+  mc.Motion(next, 0);
+  EXPECT_EQ(first, (std::vector<std::string>{pose}));
+  EXPECT_EQ(second, (std::vector<std::string>{pose, next}));
 }
 
 TEST_F(MotionControlTest, AcceptanceAndPadding) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The link monitor on the real window: a controlling program on the other end of a real
 // pseudo-terminal talks to the simulator on COM3 while the monitor looks on.
-#include "shell/link_monitor.h"
+#include "shell/monitor/link_monitor.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <vector>
 
-#include "shell/link_monitor.h"
+#include "shell/monitor/link_monitor.h"
 #include "support/program_folder.h"
 
 namespace marlu {

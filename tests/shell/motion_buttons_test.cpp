@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "common/numtext.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "support/drop_files.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"

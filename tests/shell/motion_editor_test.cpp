@@ -2,7 +2,7 @@
 // The motion editor through the real window offscreen: the model under Qt's model tester, undo
 // and redo of every kind of edit, refused values, trying rows while the robot is busy, files
 // (open, save, failed save, unsaved changes) and the plot's click.
-#include "shell/motion_editor.h"
+#include "shell/editor/motion_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "link/motion_file.h"
-#include "shell/motion_plot.h"
+#include "motions/motion_file.h"
+#include "shell/editor/motion_plot.h"
 #include "support/case_names.h"
 #include "support/drop_files.h"
 #include "support/folder_faults.h"
@@ -262,9 +262,8 @@ TEST_F(MotionEditorTest, RowPlaysAsOneMotionLine) {
 
 TEST_F(MotionEditorTest, PlayGoesThroughThePlayerFromTheSelectedRow) {
   std::vector<int> played;
-  f.Motions().onAccepted = [&](const std::string& line) {
-    played.push_back(ReadHexField(line, 4));
-  };
+  f.Motions().AddAcceptedListener(
+      [&](const std::string& line) { played.push_back(ReadHexField(line, 4)); });
   Select(4, 0, 4, 0);
   e->PlayAct->trigger();
   EXPECT_EQ(played, (std::vector<int>{0x84, 0x85}));
@@ -400,14 +399,14 @@ TEST_F(MotionEditorTest, ChecksFollowThePlayersPathBackJumpsLoopsAndDanglingLink
 
 TEST_F(MotionEditorTest, PlayIsRefusedWhileAPlaybackRuns) {
   std::vector<std::string> accepted;
-  f.Motions().onAccepted = [&](const std::string& line) {
+  f.Motions().AddAcceptedListener([&](const std::string& line) {
     accepted.push_back(line);
     // During the playback's first row the user asks the editor to play.
     if (accepted.size() == 1) {
       e->PlayRow(3);
       e->PlayAct->trigger();
     }
-  };
+  });
   Select(4, 0, 4, 0);
   e->PlayAct->trigger();
   EXPECT_EQ(accepted.size(), 2u);

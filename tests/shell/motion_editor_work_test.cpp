@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "app/program.h"
-#include "link/motion_file.h"
 #include "motions/mirror.h"
+#include "motions/motion_file.h"
 #include "motions/player_walk.h"
-#include "shell/figure_preview.h"
-#include "shell/motion_editor.h"
-#include "shell/motion_plot.h"
-#include "shell/pose_library.h"
+#include "shell/editor/figure_preview.h"
+#include "shell/editor/motion_editor.h"
+#include "shell/editor/motion_plot.h"
+#include "shell/editor/pose_library.h"
 #include "support/deadline.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "shell/form1.h"
-#include "shell/link_monitor.h"
-#include "shell/traffic_model.h"
+#include "shell/monitor/link_monitor.h"
+#include "shell/monitor/traffic_model.h"
 #include "support/deadline.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"

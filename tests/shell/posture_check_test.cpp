@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "shell/form1.h"
-#include "shell/link_monitor.h"
+#include "shell/monitor/link_monitor.h"
 #include "shell/user_settings.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "common/numtext.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/motion_control.h"
 #include "support/folder_faults.h"
 #include "support/on_gui.h"
@@ -286,15 +286,13 @@ TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
   Send(testing::UniformPoseLine("01", 0x33));
   std::vector<std::string> rowEnds;
   std::vector<std::int32_t> times;
-  auto recorder = f.Motions().onAccepted;
-  f.Motions().onAccepted = [&](const std::string& line) {
+  const int watch = f.Motions().AddAcceptedListener([&](const std::string& line) {
     rowEnds.push_back(AsStanding(f.Motions().StatusReply()));  // where the previous row ended
     times.push_back(MotionTimeMsOf(line));
-    recorder(line);
-  };
+  });
   f.Player().RunBtn_OLEDragDrop(0, {w.folder.File("gait.txt")});
   QTest::mouseClick(f.RunBtn[0], Qt::LeftButton);
-  f.Motions().onAccepted = recorder;
+  f.Motions().RemoveAcceptedListener(watch);
   rowEnds.push_back(f.Motions().StatusReply());
   ASSERT_EQ(rowEnds.size(), lines.size() + 1);
   for (std::size_t r = 0; r < lines.size(); ++r) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's list model, fed from the traffic rings in batches.
-#include "shell/traffic_model.h"
+#include "shell/monitor/traffic_model.h"
 
 #include <gtest/gtest.h>
 

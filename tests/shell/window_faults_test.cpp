@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "app/transcript.h"
-#include "shell/link_monitor.h"
-#include "shell/traffic_model.h"
+#include "shell/monitor/link_monitor.h"
+#include "shell/monitor/traffic_model.h"
 #include "support/folder_faults.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"

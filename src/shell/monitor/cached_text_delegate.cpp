@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/cached_text_delegate.h"
+#include "shell/monitor/cached_text_delegate.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

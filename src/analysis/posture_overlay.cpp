@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/posture_overlay.h"
+#include "analysis/posture_overlay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/motion_editor.h"
+#include "shell/editor/motion_editor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,17 +23,17 @@
 #include <optional>
 #include <set>
 
-#include "link/motion_file.h"
-#include "link/motion_recorder.h"
-#include "link/pose_file.h"
+#include "motions/motion_file.h"
+#include "motions/motion_recorder.h"
+#include "motions/pose_file.h"
 #include "motions/read_report.h"
 #include "platform/qt_drop.h"
 #include "platform/qt_text_files.h"
 #include "platform/qt_toolkit.h"
 #include "platform/qt_utf8.h"
-#include "shell/figure_preview.h"
-#include "shell/motion_plot.h"
-#include "shell/pose_library.h"
+#include "shell/editor/figure_preview.h"
+#include "shell/editor/motion_plot.h"
+#include "shell/editor/pose_library.h"
 
 namespace marlu {
 namespace {

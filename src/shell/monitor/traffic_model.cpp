@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/traffic_model.h"
+#include "shell/monitor/traffic_model.h"
 
 #include <QBrush>
 #include <QColor>

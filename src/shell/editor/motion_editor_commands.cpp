@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "platform/qt_utf8.h"
-#include "shell/motion_editor.h"
-#include "shell/motion_plot.h"
+#include "shell/editor/motion_editor.h"
+#include "shell/editor/motion_plot.h"
 
 namespace marlu {
 namespace {

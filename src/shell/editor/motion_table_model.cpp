@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/motion_table_model.h"
+#include "shell/editor/motion_table_model.h"
 
 #include <QBrush>
 #include <QColor>
@@ -12,8 +12,8 @@
 #include <set>
 
 #include "common/numtext.h"
-#include "link/motion_recorder.h"
 #include "motions/mirror.h"
+#include "motions/motion_recorder.h"
 #include "platform/qt_utf8.h"
 
 namespace marlu {

@@ -14,10 +14,10 @@
 #include <set>
 
 #include "platform/qt_utf8.h"
-#include "shell/figure_preview.h"
-#include "shell/motion_editor.h"
-#include "shell/motion_plot.h"
-#include "shell/pose_library.h"
+#include "shell/editor/figure_preview.h"
+#include "shell/editor/motion_editor.h"
+#include "shell/editor/motion_plot.h"
+#include "shell/editor/pose_library.h"
 
 namespace marlu {
 

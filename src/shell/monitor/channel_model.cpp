@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/channel_model.h"
+#include "shell/monitor/channel_model.h"
 
 #include "common/numtext.h"
 

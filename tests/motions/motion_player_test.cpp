@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/motion_player.h"
+#include "motions/motion_player.h"
 
 #include <gtest/gtest.h>
 

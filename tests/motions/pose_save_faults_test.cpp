@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 #include "platform/qt_text_files.h"
 #include "support/fake_toolkit.h"
 #include "support/folder_faults.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/figure_preview.h"
+#include "shell/editor/figure_preview.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -43,9 +43,12 @@ void FigurePreview::Draw() {
   const QSize size = surface_.Size();
   sys_->CenterX = size.width() / 2;
   sys_->CenterY = size.height() / 2;
-  sys_->Zoom = 0.3f * std::min(size.width() / 722.0f, size.height() / 578.0f) * 1.3f;
+  sys_->Zoom = 0.3f *
+               std::min(size.width() / static_cast<float>(QtSurface::kDefaultWidth),
+                        size.height() / static_cast<float>(QtSurface::kDefaultHeight)) *
+               1.3f;
   if (!sys_->BeginScene()) return;
-  robot_.BuildRobot(*sys_, 0, 0, 200);
+  robot_.BuildRobot(*sys_, kFigureBase.X, kFigureBase.Y, kFigureBase.Z);
   sys_->DrawScene();
   update();
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/editor_checks.h"
+#include "analysis/editor_checks.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
+#include "render/frame_rate.h"
 
 namespace marlu {
 
@@ -25,8 +26,7 @@ RowChecker PostureRowChecker(std::shared_ptr<const PostureModel> model) {
     std::vector<ChannelTable::Column> from{m.from};
     from.insert(from.end(), m.alsoFrom.begin(), m.alsoFrom.end());
     for (const ChannelTable::Column& start : from) {
-      const MotionAnalysis analysis =
-          AnalyseMotion(*model, start, m.to, m.timeMs, kEditorCheckFrameHz);
+      const MotionAnalysis analysis = AnalyseMotion(*model, start, m.to, m.timeMs, kUsualFrameHz);
       for (const Finding& f : analysis.findings) add(FindingText(f));
     }
     return texts;

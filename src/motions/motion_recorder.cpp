@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/motion_recorder.h"
+#include "motions/motion_recorder.h"
 
 #include "common/numtext.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 
 namespace marlu {
 

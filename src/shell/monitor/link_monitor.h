@@ -11,8 +11,8 @@
 
 #include "common/toolkit.h"
 #include "link/link_traffic.h"
-#include "shell/channel_model.h"
-#include "shell/traffic_model.h"
+#include "shell/monitor/channel_model.h"
+#include "shell/monitor/traffic_model.h"
 
 class QLabel;
 class QPushButton;

@@ -17,7 +17,7 @@
 #include "common/toolkit.h"
 #include "motions/playback_path.h"
 #include "robot/channel_table.h"
-#include "shell/motion_table_model.h"
+#include "shell/editor/motion_table_model.h"
 
 class QAction;
 class QLabel;
@@ -60,9 +60,6 @@ struct MotionEditorHost {
   // The per-user data folder: unsaved edits kept on a signal, the pose library. Empty: none.
   std::string dataFolder;
 };
-
-// The posture checks' findings for the motion that reaches a row; empty when none.
-using RowChecker = std::function<std::vector<std::string>(const RowMotion& motion)>;
 
 class MotionEditor : public QMainWindow {
   Q_OBJECT

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/pose_library.h"
+#include "shell/editor/pose_library.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 #include "platform/qt_utf8.h"
 
 namespace marlu {

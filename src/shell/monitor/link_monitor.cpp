@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/link_monitor.h"
+#include "shell/monitor/link_monitor.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -23,7 +23,7 @@
 #include <algorithm>
 
 #include "platform/qt_utf8.h"
-#include "shell/cached_text_delegate.h"
+#include "shell/monitor/cached_text_delegate.h"
 
 namespace marlu {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 
 #include <algorithm>
 #include <array>

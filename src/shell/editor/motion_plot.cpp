@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/motion_plot.h"
+#include "shell/editor/motion_plot.h"
 
 #include <QChart>
 #include <QLegend>

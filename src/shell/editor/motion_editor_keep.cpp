@@ -11,7 +11,7 @@
 
 #include "platform/qt_toolkit.h"
 #include "platform/qt_utf8.h"
-#include "shell/motion_editor.h"
+#include "shell/editor/motion_editor.h"
 
 namespace marlu {
 namespace {

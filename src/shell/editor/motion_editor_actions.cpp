@@ -8,7 +8,7 @@
 #include <QToolBar>
 
 #include "platform/qt_utf8.h"
-#include "shell/motion_editor.h"
+#include "shell/editor/motion_editor.h"
 
 namespace marlu {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/pose_file.h"
+#include "motions/pose_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/numtext.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "support/case_names.h"
 #include "support/fake_toolkit.h"
 #include "support/folder_files.h"

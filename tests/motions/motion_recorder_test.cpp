@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/motion_recorder.h"
+#include "motions/motion_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/numtext.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/motion_control.h"
 #include "support/pose_lines.h"
 

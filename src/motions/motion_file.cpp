@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/motion_player.h"
+#include "motions/motion_player.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
+
+#include "motions/player_walk.h"
 
 namespace marlu {
 namespace {
@@ -93,18 +94,16 @@ void MotionPlayer::Play(const MotionTable& table, int first) {
     ~Playing() { flag = false; }
   } playing(playing_);
   int row = first;
-  // The scroll bar gives 1 to 9; anything below 1 would count down without end.
-  int repeats = std::max(repeatCount_(), 1);
-  while (row >= 0 && row < kMotionRows) {
-    const MotionRow& current = table[static_cast<std::size_t>(row)];
-    if (current.pose.empty()) return;
-    std::string line = ConvMotionLine(table_, current.pose);
-    row_ = row;
+  // The scroll bar gives 1 to 9; the walk counts anything below 1 as 1.
+  int repeats = repeatCount_();
+  // A stop pressed while a row plays raises stopFlag_, which the walk reads on its way on.
+  WalkPlayerPath(table, row, repeats, stopFlag_, [&](int r) {
+    std::string line = ConvMotionLine(table_, table[static_cast<std::size_t>(r)].pose);
+    row_ = r;
     motion_(line, 1);
     // Closing the window must end even a loop that has no stop exit.
-    if (toolkit_.ShutdownRequested()) return;
-    row = NextRow(table, row, repeats, stopFlag_);
-  }
+    return !toolkit_.ShutdownRequested();
+  });
 }
 
 }  // namespace marlu

@@ -11,7 +11,7 @@
 
 #include "common/text_files.h"
 #include "common/toolkit.h"
-#include "link/motion_file.h"
+#include "motions/motion_file.h"
 #include "robot/channel_table.h"
 
 namespace marlu {
