@@ -139,6 +139,8 @@ void FrameFindings(const PostureModel& model, const FrameAnalysis& frame, std::i
   }
 }
 
+}  // namespace
+
 ChannelPositions TargetsOf(std::string_view poseLine) {
   ChannelPositions target{};
   for (int n = 1; n <= kChannels; ++n) {
@@ -147,8 +149,6 @@ ChannelPositions TargetsOf(std::string_view poseLine) {
   }
   return target;
 }
-
-}  // namespace
 
 Severity SeverityOf(const Finding& f) {
   switch (f.kind) {

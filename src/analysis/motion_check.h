@@ -66,6 +66,10 @@ struct MotionAnalysis {
 // whole milliseconds, rounded, the last one exactly the motion time.
 std::vector<std::int32_t> FrameTimes(std::int32_t motionTimeMs, double frameHz);
 
+// The 24 targets of a pose line as the frame loop reads them: a short line's missing fields, padded
+// with blanks by Motion, read as 0.
+ChannelPositions TargetsOf(std::string_view poseLine);
+
 // The positions at `elapsedMs` of a motion from `start` to `target`, as the frame loop computes
 // them (halves to the even neighbour).
 ChannelPositions PositionsAt(const ChannelPositions& start, const ChannelPositions& target,

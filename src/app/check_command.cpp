@@ -11,6 +11,7 @@
 #include "analysis/motion_check.h"
 #include "analysis/robot_description.h"
 #include "app/physics_command.h"
+#include "app/print.h"
 #include "common/numtext.h"
 #include "motions/motion_file.h"
 #include "platform/qt_text_files.h"
@@ -25,11 +26,6 @@ constexpr int kFound = 1;
 constexpr int kFailed = 2;
 // A list of accepted findings is a few lines; anything far larger is not one.
 constexpr std::size_t kAcceptedMaxBytes = 1 << 20;
-
-void Print(std::FILE* stream, const std::string& text) {
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
-}
 
 // "--name VALUE" or "--name=VALUE" at `i`; advances `i` past what it took.
 std::optional<std::string> Value(const std::vector<std::string>& args, std::size_t& i,
@@ -209,14 +205,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
                         (!text ? ": cannot be read\n" : ": not a pose file of one motion line\n"));
       return kFailed;
     }
-    const std::string line = ConvMotionLine(table, pose[0].pose);
-    ChannelPositions at{};
-    for (int n = 1; n <= kChannels; ++n) {
-      // Motion pads a short line with blanks, which read as 0.
-      at[static_cast<std::size_t>(n)] =
-          static_cast<std::int16_t>(ReadHexField(line, static_cast<std::size_t>(3 * n + 1)));
-    }
-    start = at;
+    start = TargetsOf(ConvMotionLine(table, pose[0].pose));
   }
 
   std::vector<CheckedFile> checked;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "app/print.h"
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
 #include "shell/file_places.h"
@@ -21,11 +22,6 @@ constexpr int kFailed = 2;
 
 // One line, as for the program's other usage errors.
 constexpr const char* kSeeHelp = " (see sim-marlu --help)\n";
-
-void Print(std::FILE* stream, const std::string& text) {
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <set>
 
+#include "analysis/motion_check.h"
 #include "common/numtext.h"
 #include "motions/motion_player.h"
 #include "motions/player_walk.h"
@@ -82,27 +83,6 @@ double Tilt(const mjData* d, int body, Lean& lean) {
     lean = ux > 0 ? Lean::Left : Lean::Right;
   }
   return std::acos(std::clamp(uz, -1.0, 1.0)) * 180 / std::numbers::pi;
-}
-
-ChannelPositions TargetsOf(std::string_view line) {
-  ChannelPositions target{};
-  for (int n = 1; n <= kChannels; ++n) {
-    target[static_cast<std::size_t>(n)] =
-        static_cast<std::int16_t>(ReadHexField(line, static_cast<std::size_t>(3 * n + 1)));
-  }
-  return target;
-}
-
-// The players' interpolation at `elapsedMs` (halves to the even neighbour).
-ChannelPositions Between(const ChannelPositions& start, const ChannelPositions& target,
-                         std::int32_t motionMs, std::int32_t elapsedMs) {
-  ChannelPositions at = start;
-  for (int n = 1; n <= kChannels; ++n) {
-    const auto i = static_cast<std::size_t>(n);
-    const double step = static_cast<double>(target[i] - start[i]) / motionMs;
-    at[i] = ToInt16(step * elapsedMs + start[i]);
-  }
-  return at;
 }
 
 }  // namespace
@@ -367,7 +347,7 @@ PhysicsFileCheck CheckMotionPhysics(const PhysicsModel& model, const ChannelTabl
     const ChannelPositions start = positions;
     const ChannelPositions target = TargetsOf(line);
     playUntil(rowStartMs + motionMs, r, [&](std::int32_t elapsed) {
-      return Between(start, target, motionMs, std::min(elapsed, motionMs));
+      return PositionsAt(start, target, motionMs, std::min(elapsed, motionMs));
     });
     positions = target;
     rowStartMs += motionMs;
