@@ -270,7 +270,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   if (options->physics) {
     const int physicsStatus =
         RunPhysicsCheck(table, model.Description(), physicsFiles, options->repeats, options->json,
-                        options->failOnWarning);
+                        options->failOnWarning, start ? &*start : nullptr);
     return status == kFailed ? kFailed : physicsStatus;
   }
   if (options->json) Print(stdout, CheckJson(checked));

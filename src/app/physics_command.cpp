@@ -29,7 +29,7 @@ bool PhysicsAvailable() { return MARLU_HAVE_PHYSICS != 0; }
 
 int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& description,
                     const std::vector<PhysicsCheckFile>& files, int repeats, bool json,
-                    bool failOnWarning) {
+                    bool failOnWarning, const ChannelPositions* start) {
 #if MARLU_HAVE_PHYSICS
   std::string error;
   const std::unique_ptr<PhysicsModel> model =
@@ -41,7 +41,8 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
   std::vector<PhysicsCheckedFile> checked;
   bool found = false;
   for (const PhysicsCheckFile& file : files) {
-    PhysicsCheckedFile result{file.path, CheckMotionPhysics(*model, table, file.motions, repeats)};
+    PhysicsCheckedFile result{file.path,
+                              CheckMotionPhysics(*model, table, file.motions, repeats, start)};
     for (const PhysicsFinding& f : result.check.findings) {
       found = found || failOnWarning || PhysicsIsError(f.kind);
     }
@@ -57,6 +58,7 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
   (void)repeats;
   (void)json;
   (void)failOnWarning;
+  (void)start;
   Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
   return kFailed;
 #endif

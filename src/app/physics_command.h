@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/posture.h"
 #include "analysis/robot_description.h"
 #include "motions/motion_file.h"
 #include "robot/channel_table.h"
@@ -24,12 +25,13 @@ struct PhysicsCheckFile {
   MotionTable motions;
 };
 
-// Plays each file under gravity and prints its verdicts (text or JSON) to the standard output.
-// Returns 0 nothing found at or above the severity that fails (errors, or warnings too with
-// `failOnWarning`), 1 something was, 2 physics not available or the model refused.
+// Plays each file under gravity, from `start` where given (else home), and prints its verdicts
+// (text or JSON) to the standard output. Returns 0 nothing found at or above the severity that
+// fails (errors, or warnings too with `failOnWarning`), 1 something was, 2 physics not available or
+// the model refused.
 int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& description,
                     const std::vector<PhysicsCheckFile>& files, int repeats, bool json,
-                    bool failOnWarning = false);
+                    bool failOnWarning = false, const ChannelPositions* start = nullptr);
 
 // Runs --export-mjcf FILE / --export-urdf FILE when the command line asks for it, and returns its
 // exit status: 0 written, 2 an option wrong or a file not written. Nothing when it does not ask.

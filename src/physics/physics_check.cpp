@@ -298,7 +298,8 @@ std::vector<PhysicsFinding> PhysicsWatch::TakeNew() {
 }
 
 PhysicsFileCheck CheckMotionPhysics(const PhysicsModel& model, const ChannelTable& table,
-                                    const MotionTable& motions, int repeats) {
+                                    const MotionTable& motions, int repeats,
+                                    const ChannelPositions* start) {
   PhysicsFileCheck result;
   PhysicsState state(model);
   ChannelPositions positions{};
@@ -306,6 +307,7 @@ PhysicsFileCheck CheckMotionPhysics(const PhysicsModel& model, const ChannelTabl
     positions[static_cast<std::size_t>(n)] =
         static_cast<std::int16_t>(table.NeutralPos[static_cast<std::size_t>(n)] & 0xFF);
   }
+  if (start) positions = *start;
   SettleOnFloor(model, state, positions);
   PhysicsWatch watch(model);
   const double dtMs = model.Mj()->opt.timestep * 1000;

@@ -86,11 +86,13 @@ struct PhysicsFileCheck {
   std::vector<PhysicsFinding> findings;
 };
 
-// Plays `motions` from the home pose settled on the floor along the player's path with
-// `repeats` and no stop, each row for its motion time, the servos following the interpolated
-// positions; then holds the last pose for a second. Ends at a fall, or where the path comes back
-// to a state it was in (a loop without an exit).
+// Plays `motions` from the home pose (or `start`, where given: the pose the motion continues
+// from) settled on the floor along the player's path with `repeats` and no stop, each row for its
+// motion time, the servos following the interpolated positions; then holds the last pose for a
+// second. Ends at a fall, or where the path comes back to a state it was in (a loop without an
+// exit).
 PhysicsFileCheck CheckMotionPhysics(const PhysicsModel& model, const ChannelTable& table,
-                                    const MotionTable& motions, int repeats);
+                                    const MotionTable& motions, int repeats,
+                                    const ChannelPositions* start = nullptr);
 
 }  // namespace marlu

@@ -83,6 +83,23 @@ TEST_F(PhysicsCommand, StepsThatStandAndStepsThatFall) {
   EXPECT_TRUE(fall) << json.out;
 }
 
+// The check starts from the --from pose, settled on the floor, as the static checks do: a robot
+// leaning past its toes falls before the motion can bring it back, from home it stands.
+TEST_F(PhysicsCommand, StartsFromTheFromPose) {
+  folder.Write(
+      "lean.txt",
+      FileText(testing::Motion({testing::PoseRow(testing::Moved({{4, 60}, {14, -60}}), 800)})));
+  folder.Write("home.txt",
+               FileText(testing::Motion({testing::PoseRow(testing::PhysicsHome(), 800)})));
+  const ProgramRun fromHome = Start({"--check", "--physics", "home.txt"});
+  EXPECT_EQ(fromHome.status, 0) << fromHome.err;
+  EXPECT_NE(fromHome.out.find("home.txt: 0 findings"), std::string::npos) << fromHome.out;
+
+  const ProgramRun fromLean = Start({"--check", "--physics", "--from", "lean.txt", "home.txt"});
+  EXPECT_EQ(fromLean.status, 1) << fromLean.err;
+  EXPECT_NE(fromLean.out.find("home.txt:1: error: fall: "), std::string::npos) << fromLean.out;
+}
+
 TEST_F(PhysicsCommand, ExportedMjcfAndUrdf) {
   const ProgramRun mjcf =
       Start({"--export-mjcf", QString::fromStdString(folder.File("robot.xml"))});
