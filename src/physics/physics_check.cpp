@@ -178,13 +178,7 @@ void PhysicsWatch::Observe(const PhysicsState& state, std::int32_t atMs, int row
   const double tilt = Tilt(d, model_.WaistBody(), lean);
   maxTilt_ = std::max(maxTilt_, tilt);
   if (tilt > p.tipDeg) {
-    PhysicsFinding f;
-    f.kind = PhysicsKind::Tip;
-    f.atMs = atMs;
-    f.row = row;
-    f.lean = lean;
-    f.angleDeg = tilt;
-    Keep(f);
+    Keep({.kind = PhysicsKind::Tip, .atMs = atMs, .row = row, .lean = lean, .angleDeg = tilt});
   }
   Lean torsoLean = Lean::Forward;
   const double torsoTilt = Tilt(d, model_.TorsoBody(), torsoLean);
@@ -217,13 +211,7 @@ void PhysicsWatch::Observe(const PhysicsState& state, std::int32_t atMs, int row
       } else {
         const double mm = std::hypot(x[0] - s.x, x[1] - s.y) * 1000;
         if (mm > p.slipMm) {
-          PhysicsFinding f;
-          f.kind = PhysicsKind::Slip;
-          f.atMs = atMs;
-          f.row = row;
-          f.box = b;
-          f.slipMm = mm;
-          Keep(f);
+          Keep({.kind = PhysicsKind::Slip, .atMs = atMs, .row = row, .box = b, .slipMm = mm});
         }
       }
       continue;
@@ -232,14 +220,12 @@ void PhysicsWatch::Observe(const PhysicsState& state, std::int32_t atMs, int row
     if (restingMs_[i] >= kRestMs && resting < 0) resting = b;
   }
   if (torsoTilt > p.fallDeg || resting >= 0) {
-    PhysicsFinding f;
-    f.kind = PhysicsKind::Fall;
-    f.atMs = atMs;
-    f.row = row;
-    f.lean = torsoLean;
-    f.angleDeg = torsoTilt;
-    f.box = torsoTilt > p.fallDeg ? -1 : resting;
-    Keep(f);
+    Keep({.kind = PhysicsKind::Fall,
+          .atMs = atMs,
+          .row = row,
+          .lean = torsoLean,
+          .angleDeg = torsoTilt,
+          .box = torsoTilt > p.fallDeg ? -1 : resting});
     fallen_ = true;
     return;
   }
@@ -256,13 +242,11 @@ void PhysicsWatch::Observe(const PhysicsState& state, std::int32_t atMs, int row
       }
       stallMs_[i] += dtMs_;
       if (stallMs_[i] > p.overloadMs) {
-        PhysicsFinding f;
-        f.kind = PhysicsKind::Overload;
-        f.atMs = stallAt_[i];
-        f.row = stallRow_[i];
-        f.channel = n;
-        f.durationMs = static_cast<std::int32_t>(std::lround(stallMs_[i]));
-        Keep(f);
+        Keep({.kind = PhysicsKind::Overload,
+              .atMs = stallAt_[i],
+              .row = stallRow_[i],
+              .channel = n,
+              .durationMs = static_cast<std::int32_t>(std::lround(stallMs_[i]))});
       }
     } else {
       stallMs_[i] = 0;
@@ -275,12 +259,10 @@ void PhysicsWatch::Observe(const PhysicsState& state, std::int32_t atMs, int row
     double& ms = edgeMs_[row];
     ms += dtMs_;
     if (ms >= kEdgeReportMs) {
-      PhysicsFinding f;
-      f.kind = PhysicsKind::Edge;
-      f.atMs = atMs;
-      f.row = row;
-      f.durationMs = static_cast<std::int32_t>(std::lround(ms));
-      Keep(f);
+      Keep({.kind = PhysicsKind::Edge,
+            .atMs = atMs,
+            .row = row,
+            .durationMs = static_cast<std::int32_t>(std::lround(ms))});
     }
   }
 }
