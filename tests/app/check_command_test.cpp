@@ -3,13 +3,12 @@
 // platform named, on motion files in a temporary folder.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/plausible_motions.h"
 #include "support/program_folder.h"
+#include "support/program_process.h"
 
 namespace marlu {
 namespace {
@@ -30,11 +29,7 @@ std::string Row(const char* time, std::initializer_list<std::pair<int, int>> mov
   return row + tail + "\r\n";
 }
 
-struct CheckRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CheckRun = testing::CommandRun;
 
 class CheckCommand : public ::testing::Test {
  protected:
@@ -49,22 +44,8 @@ class CheckCommand : public ::testing::Test {
   }
 
   CheckRun Check(QStringList args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-      env.remove(QString::fromLatin1(name));
-    }
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QString::fromStdString(folder.Path()));
     args.prepend(QStringLiteral("--check"));
-    args << QStringLiteral("--def-ini") << QString::fromStdString(folder.File("DEF.INI"));
-    p.start(QStringLiteral(MARLU_PROGRAM), args);
-    CheckRun run;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return run;
-    run.status = p.exitCode();
-    run.out = p.readAllStandardOutput().toStdString();
-    run.err = p.readAllStandardError().toStdString();
-    return run;
+    return testing::RunWithoutDisplay(folder, args);
   }
 };
 

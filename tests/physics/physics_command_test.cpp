@@ -3,11 +3,10 @@
 // program on files in a temporary folder, no display.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <nlohmann/json.hpp>
 
 #include "support/program_folder.h"
+#include "support/program_process.h"
 
 #if MARLU_HAVE_PHYSICS
 #include <mujoco/mujoco.h>
@@ -18,34 +17,14 @@
 namespace marlu {
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ProgramRun = testing::CommandRun;
 
 class PhysicsCommand : public ::testing::Test {
  protected:
   testing::ProgramFolder folder;
   void SetUp() override { folder.Write("DEF.INI", testing::SampleDefIni()); }
 
-  ProgramRun Start(QStringList args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-      env.remove(QString::fromLatin1(name));
-    }
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QString::fromStdString(folder.Path()));
-    args << QStringLiteral("--def-ini") << QString::fromStdString(folder.File("DEF.INI"));
-    p.start(QStringLiteral(MARLU_PROGRAM), args);
-    ProgramRun run;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return run;
-    run.status = p.exitCode();
-    run.out = p.readAllStandardOutput().toStdString();
-    run.err = p.readAllStandardError().toStdString();
-    return run;
-  }
+  ProgramRun Start(const QStringList& args) { return testing::RunWithoutDisplay(folder, args); }
 };
 
 #if MARLU_HAVE_PHYSICS

@@ -29,6 +29,29 @@ std::string StatusField(qint64 pid, const std::string& name) {
 
 }  // namespace
 
+CommandRun RunWithoutDisplay(const ProgramFolder& folder, QStringList args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    env.remove(QString::fromLatin1(name));
+  }
+  // The user's own folders stay out of reach.
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder.File("config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder.File("data")));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(folder.Path()));
+  args << QStringLiteral("--def-ini") << QString::fromStdString(folder.File("DEF.INI"));
+  p.start(QStringLiteral(MARLU_PROGRAM), args);
+  CommandRun run;
+  if (!p.waitForFinished(ProgramProcess::kWaitMs * 2) || p.exitStatus() != QProcess::NormalExit) {
+    return run;
+  }
+  run.status = p.exitCode();
+  run.out = p.readAllStandardOutput().toStdString();
+  run.err = p.readAllStandardError().toStdString();
+  return run;
+}
+
 ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files& files,
                                const Environment& environment, const QString& program,
                                const std::vector<int>& closed) {

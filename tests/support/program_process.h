@@ -14,6 +14,18 @@
 
 namespace marlu::testing {
 
+// What a run to its end left: the exit status (-1 when it crashed or did not end in time) and
+// everything on the standard output and error.
+struct CommandRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program to its end with `args` and then --def-ini <folder>/DEF.INI, in `folder`, with
+// no display at all, as a CI job runs --check.
+CommandRun RunWithoutDisplay(const ProgramFolder& folder, QStringList args);
+
 class ProgramProcess {
  public:
   // Long enough for a loaded machine and a sanitizer build; only a hang reaches it.
