@@ -11,7 +11,7 @@
 #if MARLU_HAVE_PHYSICS
 #include <mujoco/mujoco.h>
 
-#include "physics_fixture.h"
+#include "physics/physics_fixture.h"
 #endif
 
 namespace marlu {
