@@ -8,6 +8,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./motion_tool [--repeat N] [--soak-seconds S] [--seed N]
 //                                           [--overlay 1]   (the posture overlay on)
+//                                           [--physics 1]   (物理 on: the robot under gravity)
 //   DISPLAY=:N QT_QPA_PLATFORM=xcb ./motion_tool ... [--x-server-pid PID]
 //
 // (scripts/bench-realtime runs both.) The end of a motion is seen by the controlling program as
@@ -40,6 +41,7 @@ struct Options {
   long xServerPid = 0;
   unsigned seed = 1;
   bool overlay = false;
+  bool physics = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -51,6 +53,7 @@ Options ParseOptions(int argc, char** argv) {
     if (std::strcmp(argv[i], "--x-server-pid") == 0) o.xServerPid = std::atol(v);
     if (std::strcmp(argv[i], "--seed") == 0) o.seed = static_cast<unsigned>(std::atoi(v));
     if (std::strcmp(argv[i], "--overlay") == 0) o.overlay = std::atoi(v) != 0;
+    if (std::strcmp(argv[i], "--physics") == 0) o.physics = std::atoi(v) != 0;
   }
   return o;
 }
@@ -325,10 +328,13 @@ int main(int argc, char** argv) {
   LinkedWindow lw;
   if (!lw.Started("motion_tool")) return 2;
   lw.f.PostureAct->setChecked(o.overlay);
+  // The action, as the user's F6 would; a build without MuJoCo leaves it off.
+  if (lw.f.PhysicsAct->isChecked() != o.physics) lw.f.PhysicsAct->trigger();
   QScreen* screen = lw.f.screen();
-  std::printf("platform %s, screen refresh rate %.2f Hz, posture overlay %s\n\n",
+  std::printf("platform %s, screen refresh rate %.2f Hz, posture overlay %s, physics %s\n\n",
               QGuiApplication::platformName().toUtf8().constData(),
-              screen ? screen->refreshRate() : 0.0, o.overlay ? "on" : "off");
+              screen ? screen->refreshRate() : 0.0, o.overlay ? "on" : "off",
+              lw.f.PhysicsAct->isChecked() ? "on" : "off");
 
   bool linked = false;
   std::vector<FieldFigures> motions;
