@@ -137,6 +137,30 @@ std::string CalmRow() {
   return row + ",+00!00\r\n";
 }
 
+TEST(ProgramAttack, HealthChecksQueuedBeforeAClientAreNotAnsweredOneReadGateApart) {
+  ProgramProcess p({"--link", "tcp:0", "--log", "run.log"});
+  const std::string address = p.LinkAddress();
+  ASSERT_FALSE(address.empty()) << p.Err();
+  constexpr int kChecks = 50;
+  for (int i = 0; i < kChecks; ++i) Touch(address);
+  TcpPeer client(address);
+  ASSERT_TRUE(client.Connected());
+  client.Write(CalmRow());
+  EXPECT_EQ(client.Read(kReply, ProgramProcess::kWaitMs).size(), kReply) << "no reply";
+  ASSERT_TRUE(p.WaitSignalsWatched());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(), 0) << p.Err();
+  const std::string transcript = p.folder.Read("run.log");
+  EXPECT_NE(transcript.find(" in @30A80"), std::string::npos) << transcript;
+  // Each line answered closes the read gate for the next: the few checks taken while still there
+  // are answered, the ones already gone are passed over.
+  int answered = 0;
+  for (std::size_t at = 0; (at = transcript.find(" in \\n\n", at)) != std::string::npos; ++at) {
+    ++answered;
+  }
+  EXPECT_LT(answered, kChecks / 2) << transcript;
+}
+
 struct UnreadableMotion {
   const char* name;
   // Makes the motion file at the path it is given.
