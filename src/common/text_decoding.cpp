@@ -99,6 +99,43 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::optional<std::string> EncodeCp932(std::string_view utf8, std::string* unwritable) {
+  std::string out;
+  out.reserve(utf8.size());
+  bool whole = true;
+  const auto refuse = [&](std::string_view character) {
+    whole = false;
+    if (unwritable && unwritable->find(character) == std::string::npos) *unwritable += character;
+  };
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    const std::string_view character = utf8.substr(i, length);
+    i += character.size();
+    if (length == 1 || !IsValidUtf8(character) || character.size() != length) {
+      refuse("\xEF\xBF\xBD");  // not UTF-8: said as the replacement character
+      continue;
+    }
+    char32_t c = b & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (character[k] & 0x3F);
+    if (c >= 0xFF61 && c <= 0xFF9F) {
+      out += static_cast<char>(0xA1 + (c - 0xFF61));  // half-width katakana, as decoded
+    } else if (const std::optional<std::string> pair = Cp932BytesOf(c)) {
+      out += *pair;
+    } else {
+      refuse(character);
+    }
+  }
+  if (!whole) return std::nullopt;
+  return out;
+}
+
 std::string DecodeTextBytes(std::string_view bytes) {
   if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
   if (IsValidUtf8(bytes)) return std::string(bytes);

@@ -33,6 +33,11 @@ class TextFiles {
   virtual std::optional<std::string> ReadText(const std::string& path,
                                               std::size_t maxBytes = kAnySize) const = 0;
 
+  // The whole file as it stands, undecoded, on the same terms as ReadText: for a file that is
+  // written back in the encoding it was read in.
+  virtual std::optional<std::string> ReadBytes(const std::string& path,
+                                               std::size_t maxBytes = kAnySize) const = 0;
+
   // The file's size in bytes; nothing when it cannot be told.
   virtual std::optional<std::int64_t> Size(const std::string& path) const = 0;
 

@@ -3,6 +3,7 @@
 
 #include <QHostAddress>
 #include <QMetaObject>
+#include <algorithm>
 
 #include "endpoints/endpoint_name.h"
 #include "endpoints/input_queue.h"
@@ -17,6 +18,25 @@ constexpr qint64 kMaxUnsentBytes = 64 * 1024;
 // Whether `socket` may still give bytes: connected, or gone with bytes not read yet.
 bool MaySend(const QTcpSocket& socket) {
   return socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0;
+}
+
+// Reads what `socket` holds now, without waiting, so that a close that came is seen. Stops at the
+// input queue's bound: a peer with that much to say is not one to pass over.
+void Look(QTcpSocket& socket) {
+  for (int look = 0; look < 3 && socket.state() == QAbstractSocket::ConnectedState &&
+                     socket.bytesAvailable() < kInputQueueBytes;
+       ++look) {
+    if (!socket.waitForReadyRead(0)) break;
+  }
+}
+
+// Whether `socket`'s peer has closed having sent nothing but blanks: line ends, spaces and tabs,
+// that is status questions at most, or nothing at all.
+bool LeftSayingNothing(QTcpSocket& socket) {
+  if (socket.state() == QAbstractSocket::ConnectedState) return false;
+  const QByteArray sent = socket.peek(socket.bytesAvailable());
+  return std::all_of(sent.begin(), sent.end(),
+                     [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; });
 }
 
 }  // namespace
@@ -98,6 +118,7 @@ bool TcpDevice::WaitForInput(int maxMs) {
 
 bool TcpDevice::Read(char* buffer, std::int64_t count) {
   if (!peer_ || count < 0) return false;
+  if (count > 0) peerRead_ = true;
   const bool ok = peer_->read(buffer, count) == count;
   // Everything the peer sent before it left has been read: the next one may come in.
   if (!PeerHasMore()) PostSettle();
@@ -141,17 +162,34 @@ void TcpDevice::LookForClose() {
   // A peer that closes and reconnects at once, or one adopted from the queue a moment ago: its
   // close may be waiting unseen behind the next connection. Look, so it is not mistaken for an
   // active peer and the newcomer refused.
-  for (int look = 0; look < 3 && peer_->state() == QAbstractSocket::ConnectedState &&
-                     peer_->bytesAvailable() < kInputQueueBytes;
-       ++look) {
-    if (!peer_->waitForReadyRead(0)) break;
-  }
+  Look(*peer_);
+}
+
+bool TcpDevice::SomeoneWaits() {
+  if (server_.hasPendingConnections()) return true;
+  // Qt takes connections from the system only when events are processed; take those there now.
+  // (Its newConnection comes back into Settle, which returns at once.)
+  server_.waitForNewConnection(0);
+  return server_.hasPendingConnections();
 }
 
 void TcpDevice::Settle() {
+  if (settling_) return;
+  settling_ = true;
+  SettleQueue();
+  settling_ = false;
+}
+
+void TcpDevice::SettleQueue() {
   while (server_.hasPendingConnections()) {
     if (peer_) LookForClose();
     if (peer_ && !PeerHasMore()) DropPeer();
+    // Adopted a moment ago and gone before a byte of it was read, with only blanks said: a
+    // connection waits, and answering these would close the read gate on it for nothing.
+    if (peer_ && !peerRead_ && LeftSayingNothing(*peer_)) {
+      DropPeer();
+      ++passedOver_;
+    }
     if (peer_ && peer_->state() != QAbstractSocket::ConnectedState) {
       // The last peer has left but some of its lines are not read yet; the next one waits for
       // them to be answered.
@@ -174,9 +212,22 @@ void TcpDevice::Settle() {
     socket->setReadBufferSize(kInputQueueBytes);
     // A reply goes out at once, as on a serial line, not held back to be joined with the next.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Held before Qt, having seen the peer's end, lets go of its descriptor.
+    auto hold =
+        std::make_unique<SocketHold>(static_cast<std::intptr_t>(socket->socketDescriptor()));
+    // Gone before its turn with only blanks said (a health check's line feed), and somebody is
+    // queued behind it: passed over, as their answers would keep the next one waiting a read gate
+    // each. Alone, it is answered: a peer that shut only its write side still reads the reply.
+    Look(*socket);
+    if (LeftSayingNothing(*socket) && SomeoneWaits()) {
+      socket->abort();
+      ++passedOver_;
+      continue;
+    }
     QObject::connect(socket.get(), &QTcpSocket::disconnected, &server_, [this] { PostSettle(); });
-    hold_ = std::make_unique<SocketHold>(static_cast<std::intptr_t>(socket->socketDescriptor()));
+    hold_ = std::move(hold);
     peer_ = std::move(socket);
+    peerRead_ = false;
     peerChanged_ = true;
   }
   if (peer_ && !PeerHasMore()) DropPeer();

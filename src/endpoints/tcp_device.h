@@ -5,7 +5,9 @@
 // works as a serial port). One peer at a time: a connection that comes while one is active is
 // closed at once. When the peer leaves, the next connection is taken and the port stays open; a
 // connection that was gone before its turn, having sent nothing, is passed over. A peer that shuts
-// its write side still gets the replies to what it sent before; then the connection ends.
+// its write side still gets the replies to what it sent before; then the connection ends. A peer
+// that has closed having said nothing but blank lines is passed over when another connection
+// waits behind it, so a queue of health checks costs the next client no read gate each.
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,12 +46,17 @@ class TcpDevice : public SerialDevice {
 
   // Whether a controlling program is connected (for the tests).
   bool HasPeer() const { return peer_ && peer_->state() == QAbstractSocket::ConnectedState; }
+  // How many connections were passed over unanswered, gone with only blanks said (for the tests).
+  int PassedOver() const { return passedOver_; }
 
  private:
   // Lets go of a peer that has left once its bytes are all read, then takes the next connection
   // or closes the ones that come while a peer is active. Never runs inside a signal of the peer's
   // socket, which it may delete.
   void Settle();
+  void SettleQueue();
+  // Whether another connection waits to be taken, looking at what the system holds too.
+  bool SomeoneWaits();
   // Reads what the peer's socket holds now, without waiting, so a close that came is seen.
   void LookForClose();
   void PostSettle();
@@ -63,6 +70,11 @@ class TcpDevice : public SerialDevice {
   std::unique_ptr<SocketHold> hold_;
   bool peerChanged_ = false;
   bool settlePosted_ = false;
+  // Settle runs; Qt's newConnection, raised inside it by SomeoneWaits, returns at once.
+  bool settling_ = false;
+  // Whether anything of the peer's has been read: until then its blanks are nobody's lines yet.
+  bool peerRead_ = false;
+  int passedOver_ = 0;
   std::string failure_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/numtext.h"
+#include "common/text_decoding.h"
 #include "common/text_lines.h"
 #include "motions/motion_recorder.h"
 #include "motions/player_walk.h"
@@ -85,6 +86,59 @@ MotionDocument MotionDocument::FromText(std::string_view text, const ChannelTabl
         std::string(text.substr(TailStart(text, lines[static_cast<std::size_t>(count - 1)])));
   }
   return doc;
+}
+
+MotionDocument MotionDocument::FromBytes(std::string_view bytes, const ChannelTable& table) {
+  const std::string text = DecodeTextBytes(bytes);
+  MotionDocument doc = FromText(text, table);
+  std::string_view body = bytes;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  if (IsValidUtf8(body)) return doc;
+  doc.encoding_ = FileEncoding::ShiftJis;
+  // Decoding keeps every CR and LF where it stands (no Shift-JIS second byte is one), so the
+  // bytes have the same lines as the text.
+  const std::vector<std::string_view> lines = SplitLines(bytes);
+  const int count = doc.RowCount();
+  doc.tailBytes_ =
+      count == 0
+          ? std::string(bytes)
+          : std::string(bytes.substr(TailStart(bytes, lines[static_cast<std::size_t>(count - 1)])));
+  for (int r = 0; r < count; ++r) {
+    const EditRow& row = doc.Row(r);
+    if (row.inert.empty()) continue;
+    const std::string_view line = lines[static_cast<std::size_t>(r)];
+    doc.inertBytes_[row.id] = ReadAs{row.inert, std::string(line.substr(0, line.find(',')))};
+  }
+  return doc;
+}
+
+std::optional<std::string> MotionDocument::ToBytes(std::string* unwritable) const {
+  if (encoding_ == FileEncoding::Utf8) return ToText();
+  std::string bytes;
+  bytes.reserve(rows_.size() * 84 + tailBytes_.size());
+  bool whole = true;
+  const auto encode = [&](std::string_view text) {
+    const std::optional<std::string> encoded = EncodeCp932(text, unwritable);
+    if (encoded) {
+      bytes += *encoded;
+    } else {
+      whole = false;
+    }
+  };
+  for (int r = 0; r < RowCount(); ++r) {
+    const EditRow& row = Row(r);
+    const auto read = inertBytes_.find(row.id);
+    if (!row.inert.empty() && read != inertBytes_.end() && read->second.text == row.inert) {
+      bytes += read->second.bytes;
+    } else {
+      encode(PoseText(r));
+    }
+    bytes += "," + StepText(StepOf(r)) + "!" + StopText(StopOf(r)) + "\r\n";
+  }
+  // Nothing in the editor changes the kept text.
+  bytes += tailBytes_;
+  if (!whole) return std::nullopt;
+  return bytes;
 }
 
 EditRow MotionDocument::WithId(EditRow row) {

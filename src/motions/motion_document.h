@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +52,10 @@ struct BrokenLink {
   int target;  // the row number it named before the deletion
 };
 
+// How a motion file's bytes stand for its text: UTF-8, or CP932 (Shift-JIS) as Japanese Windows
+// writes it. A file is written back as it was read.
+enum class FileEncoding : std::uint8_t { Utf8, ShiftJis };
+
 class MotionDocument {
  public:
   // The most rows the player reads.
@@ -60,11 +65,20 @@ class MotionDocument {
   // missing from a short pose text is driven to servo position 0, and stands here as the logical
   // position that plays as 0 on the given table. Text after the last row is kept as it stands.
   static MotionDocument FromText(std::string_view text, const ChannelTable& table);
+  // The same from a file's bytes: UTF-8 when they are valid UTF-8, otherwise Shift-JIS, which
+  // ToBytes writes again.
+  static MotionDocument FromBytes(std::string_view bytes, const ChannelTable& table);
 
   // The file: each row canonically ("@", time and 24 letter-and-hex fields in upper case,
   // ",", the step with a sign and two digits at least, "!", the stop target in hex with two digits
   // at least), CR LF after every row, then the kept text.
   std::string ToText() const;
+  // The file's bytes in the encoding it was read in. UTF-8: ToText(). Shift-JIS: the kept text
+  // after the rows, and a row kept as written and left alone, as their bytes were read; anything
+  // else encoded. Nothing when a character has no Shift-JIS form; `unwritable` then gets those
+  // characters.
+  std::optional<std::string> ToBytes(std::string* unwritable = nullptr) const;
+  FileEncoding Encoding() const { return encoding_; }
   // One row's line without the line end.
   std::string RowText(int r) const;
   // One row's pose text, as the player hands it to ConvMotionLine.
@@ -110,6 +124,15 @@ class MotionDocument {
   std::unordered_map<std::uint32_t, int> index_;
   std::uint32_t nextId_ = 1;
   std::string tail_;
+  FileEncoding encoding_ = FileEncoding::Utf8;
+  // Shift-JIS: the bytes the kept text was read from.
+  std::string tailBytes_;
+  // Shift-JIS: the bytes of the rows kept as written, by id, with the text they were read as.
+  struct ReadAs {
+    std::string text;
+    std::string bytes;
+  };
+  std::unordered_map<std::uint32_t, ReadAs> inertBytes_;
 };
 
 // The canonical step text: a sign and at least two decimal digits ("+01", "-03", "+00").

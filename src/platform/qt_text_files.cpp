@@ -41,6 +41,13 @@ bool QtTextFiles::Present(const std::string& path) const {
 
 std::optional<std::string> QtTextFiles::ReadText(const std::string& path,
                                                  std::size_t maxBytes) const {
+  const std::optional<std::string> bytes = ReadBytes(path, maxBytes);
+  if (!bytes) return std::nullopt;
+  return DecodeTextBytes(*bytes);
+}
+
+std::optional<std::string> QtTextFiles::ReadBytes(const std::string& path,
+                                                  std::size_t maxBytes) const {
   QFile file(Q(path));
   if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
   QByteArray bytes;
@@ -53,8 +60,7 @@ std::optional<std::string> QtTextFiles::ReadText(const std::string& path,
     if (bytes.size() > limit) return std::nullopt;
   }
   if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return DecodeTextBytes(
-      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::optional<std::int64_t> QtTextFiles::Size(const std::string& path) const {

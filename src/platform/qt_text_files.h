@@ -22,6 +22,8 @@ class QtTextFiles : public TextFiles {
   bool Present(const std::string& path) const override;
   std::optional<std::string> ReadText(const std::string& path,
                                       std::size_t maxBytes = kAnySize) const override;
+  std::optional<std::string> ReadBytes(const std::string& path,
+                                       std::size_t maxBytes = kAnySize) const override;
   std::optional<std::int64_t> Size(const std::string& path) const override;
   bool WriteReplacing(const std::string& path, std::string_view bytes) const override;
   std::string LastWriteError() const override { return lastWriteError_; }

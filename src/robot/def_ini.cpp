@@ -70,6 +70,15 @@ std::optional<DefIni> ParseDefIni(std::string_view text, ChannelTable& table, st
     table.Reverse[n] = (!direction.empty() && direction.back() >= '1' && direction.back() <= '9')
                            ? std::int16_t{-1}
                            : std::int16_t{0};
+    if (const std::size_t start = direction.find_first_not_of(" \t");
+        start != std::string_view::npos && direction.size() - start > 1) {
+      // Only the last character counts: "10" or "1 " would be taken otherwise than it reads.
+      result.notes.push_back(std::string(name) + ":" + std::to_string(lineNo) + ": the direction " +
+                             std::string(direction) +
+                             " is more than one character; only its last is read, and it is "
+                             "taken as " +
+                             (table.Reverse[n] != 0 ? "reversed" : "normal"));
+    }
     table.NeutralPos[n] = table.ServoFromLogical(n, home);
     table.CurrentPos[n] = table.NeutralPos[n];
     result.firstPoseLine.push_back(ChannelLetter(n));

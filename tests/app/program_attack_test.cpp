@@ -137,6 +137,30 @@ std::string CalmRow() {
   return row + ",+00!00\r\n";
 }
 
+TEST(ProgramAttack, HealthChecksQueuedBeforeAClientAreNotAnsweredOneReadGateApart) {
+  ProgramProcess p({"--link", "tcp:0", "--log", "run.log"});
+  const std::string address = p.LinkAddress();
+  ASSERT_FALSE(address.empty()) << p.Err();
+  constexpr int kChecks = 50;
+  for (int i = 0; i < kChecks; ++i) Touch(address);
+  TcpPeer client(address);
+  ASSERT_TRUE(client.Connected());
+  client.Write(CalmRow());
+  EXPECT_EQ(client.Read(kReply, ProgramProcess::kWaitMs).size(), kReply) << "no reply";
+  ASSERT_TRUE(p.WaitSignalsWatched());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(), 0) << p.Err();
+  const std::string transcript = p.folder.Read("run.log");
+  EXPECT_NE(transcript.find(" in @30A80"), std::string::npos) << transcript;
+  // Each line answered closes the read gate for the next: the few checks taken while still there
+  // are answered, the ones already gone are passed over.
+  int answered = 0;
+  for (std::size_t at = 0; (at = transcript.find(" in \\n\n", at)) != std::string::npos; ++at) {
+    ++answered;
+  }
+  EXPECT_LT(answered, kChecks / 2) << transcript;
+}
+
 struct UnreadableMotion {
   const char* name;
   // Makes the motion file at the path it is given.
@@ -324,17 +348,26 @@ TEST(ProgramAttack, AChannelTableThatIsAFifoIsNamedAsSuchNotAsMissing) {
   EXPECT_NE(check.Err().find(fifo + ": is not a regular file"), std::string::npos) << check.Err();
 }
 
-TEST(ProgramAttack, ATrimBeyondWhatAServoTakesIsSaid) {
+// Values of DEF.INI read otherwise than they are written, said on the standard error by the
+// check and by the window alike.
+struct DefIniWarningCase {
+  const char* name;
+  const char* line;  // in place of channel 2's, line 5
+  const char* said;
+};
+
+class DefIniWarnings : public ::testing::TestWithParam<DefIniWarningCase> {};
+
+TEST_P(DefIniWarnings, AreSaidWithFileAndLine) {
   std::string ini = SampleDefIni();
   const std::string line = "0,B,80,0,,,,";
   ASSERT_NE(ini.find(line), std::string::npos);
-  ini.replace(ini.find(line), line.size(), "0,B,80,99999999999999999999,,,,");
+  ini.replace(ini.find(line), line.size(), GetParam().line);
   ProgramFolder place;
   place.Write("DEF.INI", ini);
   place.Write("calm.txt", CalmRow());
-  const std::string said = "sim-marlu: warning: " + place.File("DEF.INI") +
-                           ":5: the trim 99999999999999999999 is beyond -32768 to 32767 and is "
-                           "taken as 32767";
+  const std::string said =
+      "sim-marlu: warning: " + place.File("DEF.INI") + ":5: " + GetParam().said;
   ProgramProcess check({"--check", "--def-ini", QString::fromStdString(place.File("DEF.INI")),
                         QString::fromStdString(place.File("calm.txt"))},
                        false);
@@ -349,6 +382,17 @@ TEST(ProgramAttack, ATrimBeyondWhatAServoTakesIsSaid) {
   window.Signal(SIGTERM);
   EXPECT_EQ(window.Finish(), 0) << window.Err();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramAttack, DefIniWarnings,
+    ::testing::Values(
+        DefIniWarningCase{"TrimBeyondWhatAServoTakes", "0,B,80,99999999999999999999,,,,",
+                          "the trim 99999999999999999999 is beyond -32768 to 32767 and is taken "
+                          "as 32767"},
+        DefIniWarningCase{"DirectionFarTooLong", "9999999999999999,B,80,0,,,,",
+                          "the direction 9999999999999999 is more than one character; only its "
+                          "last is read, and it is taken as reversed"}),
+    CaseName{});
 
 }  // namespace
 }  // namespace marlu

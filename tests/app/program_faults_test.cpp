@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/case_names.h"
 #include "support/deadline.h"
 #include "support/folder_faults.h"
 #include "support/link_peers.h"
@@ -147,6 +148,53 @@ TEST(ProgramFaults, RunThatRecordedNothingLeavesAnEarlierRecordingAlone) {
   EXPECT_EQ(p.folder.Read("rec.txt"), earlier);
   EXPECT_NE(p.Err().find("nothing was recorded"), std::string::npos) << p.Err();
 }
+
+// Rows that neither the recording target nor the per-user data folder takes: the only way to
+// unsaved rows from outside the window is a --record target that fails at the end, which the
+// program then keeps as it keeps a menu recording that was never saved.
+struct UnkeptCase {
+  const char* name;
+  bool dataFolderBlocked;
+  const char* said;
+};
+
+class RecoveryAtTheEnd : public ::testing::TestWithParam<UnkeptCase> {};
+
+TEST_P(RecoveryAtTheEnd, RowsNotKeptEndTheRunWithStatusOne) {
+  // Blocked: a regular file where the data folder's parent ($XDG_DATA_HOME) must be, which stops
+  // root as well as anyone.
+  const ProgramProcess::Files files = GetParam().dataFolderBlocked
+                                          ? ProgramProcess::Files{{"data", "not a folder"}}
+                                          : ProgramProcess::Files{};
+  ProgramProcess p({"--link", "pty", "--record", "rec.txt"}, true, files);
+  const std::string path = p.LinkAddress();
+  ASSERT_FALSE(path.empty()) << p.Err();
+  TerminalPeer peer(path);
+  ASSERT_EQ(Ask(peer, UniformPoseLine("02", 0x30, "\n")).size(), kReply);
+  // The recording's own target turns into a folder while the program runs.
+  ASSERT_TRUE(fs::create_directory(p.folder.File("rec.txt")));
+  ASSERT_TRUE(p.WaitSignalsWatched());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(), 1) << p.Err();
+  EXPECT_NE(p.Err().find("sim-marlu: could not write the recording to"), std::string::npos)
+      << p.Err();
+  const std::string dataFolder = p.folder.File("data/sim-marlu");
+  EXPECT_NE(p.Err().find(std::string("sim-marlu: ") + GetParam().said + dataFolder),
+            std::string::npos)
+      << p.Err();
+  if (GetParam().dataFolderBlocked) {
+    EXPECT_EQ(p.folder.Read("data"), "not a folder");
+  } else {
+    EXPECT_TRUE(fs::is_directory(dataFolder));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramFaults, RecoveryAtTheEnd,
+    ::testing::Values(UnkeptCase{"Kept", false, "the recording that was not saved is kept in "},
+                      UnkeptCase{"DataFolderBlocked", true,
+                                 "could not keep the unsaved recording in "}),
+    CaseName{});
 
 TEST(ProgramFaults, TranscriptOnAFullDiskIsReportedAndTheLinkGoesOn) {
   ProgramFolder place;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -86,6 +87,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, IsValidUtf8Test,
                                                     "a\x83",
                                                     false}),
                          testing::CaseName());
+
+struct EncodeCase {
+  const char* name;
+  std::string text;   // UTF-8
+  std::string bytes;  // CP932; empty with `unwritable` set: refused
+  std::string unwritable;
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
+class EncodeCp932Test : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeCp932Test, GivesTheBytesOrNamesWhatItCannotWrite) {
+  std::string unwritable;
+  const std::optional<std::string> bytes = EncodeCp932(GetParam().text, &unwritable);
+  EXPECT_EQ(unwritable, GetParam().unwritable);
+  if (!GetParam().unwritable.empty()) {
+    EXPECT_FALSE(bytes) << "a character it lacks is never replaced by another";
+    return;
+  }
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, GetParam().bytes);
+  EXPECT_EQ(DecodeTextBytes(*bytes), GetParam().text) << "reads back as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodeCp932Test,
+    ::testing::Values(
+        EncodeCase{"Empty", "", "", ""},
+        EncodeCase{"AsciiAsItIs", "@30A80,+00!00\r\n", "@30A80,+00!00\r\n", ""},
+        EncodeCase{"PoseNote", kPoseUtf8, kPoseSjis, ""},
+        // The code page's own mappings read above, written back to the same bytes.
+        EncodeCase{"WindowsCodePage", "\xEF\xBD\x9E\xE2\x91\xA0\\\xEF\xBD\xB1\xEF\xBE\x9F",
+                   "\x81\x60\x87\x40\x5C\xB1\xDF", ""},
+        // An emoji and a Hangul syllable: neither is in the code page; each named once.
+        EncodeCase{"NotInTheCodePage", "a\xF0\x9F\x98\x80\xEA\xB0\x80\xF0\x9F\x98\x80\xE3\x81\x82",
+                   "", "\xF0\x9F\x98\x80\xEA\xB0\x80"},
+        // What an unreadable byte was read as cannot be written back as any byte.
+        EncodeCase{"ReplacementCharacter", "x" + kReplacement, "", kReplacement}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace marlu

@@ -131,6 +131,42 @@ TEST_F(TcpDeviceTest, WhatALeavingPeerSentIsReadBeforeTheNextOneComesIn) {
   Exchange(*second, "next\n", "reply");
 }
 
+TEST_F(TcpDeviceTest, PeersGoneWithOnlyBlanksBeforeTheirTurnArePassedOver) {
+  // Health checks, all gone before the device looks: fewer than the listen backlog (50), as the
+  // device takes no connection while they come.
+  constexpr int kGone = 40;
+  const char* said[] = {"\n", "\r\n", "", " \t\r\n\n"};
+  for (int i = 0; i < kGone; ++i) {
+    QTcpSocket check;
+    check.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(check.waitForConnected(5000));
+    check.write(said[i % 4]);
+    check.flush();
+    check.disconnectFromHost();
+    ASSERT_TRUE(check.state() == QAbstractSocket::UnconnectedState ||
+                check.waitForDisconnected(5000));
+  }
+  auto client = Connect();
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.HasPeer(); }, 10000));
+  EXPECT_EQ(d.PassedOver(), kGone) << "each one would have cost the client a read gate";
+  EXPECT_TRUE(d.TakePeerChange());
+  // The first bytes the link reads are the client's, none of the health checks' line feeds.
+  Exchange(*client, "@01\r\n", "reply");
+}
+
+TEST_F(TcpDeviceTest, APeerGoneWithABlankLineAndNobodyBehindIsStillAnswered) {
+  auto check = Connect();
+  ASSERT_TRUE(check);
+  check->write("\r\n");
+  check->flush();
+  check->disconnectFromHost();
+  ASSERT_TRUE(check->state() == QAbstractSocket::UnconnectedState ||
+              check->waitForDisconnected(5000));
+  EXPECT_EQ(Receive(2), "\r\n") << "it may have shut only its write side, waiting for the reply";
+  EXPECT_EQ(d.PassedOver(), 0);
+}
+
 TEST_F(TcpDeviceTest, InputQueueIsBoundedAndNothingIsLost) {
   auto peer = Connect();
   ASSERT_TRUE(peer);

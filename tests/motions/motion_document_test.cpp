@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,60 @@ TEST(MotionDocumentTest, ShortPoseShowsWhatThePlayerSends) {
   for (int n = 3; n <= kChannels; ++n) {
     EXPECT_EQ(t.ServoFromLogical(n, doc.Row(0).pos[n - 1]) & 0xFF, 0) << n;
   }
+}
+
+// "; ポーズ１ ⅰ" in Shift-JIS (the small roman one of the IBM extensions, which the code page also
+// has under another pair), then a pair no table maps: bytes that would not come back the same if
+// they were decoded and encoded again.
+const std::string kSjisNote = "; \x83\x7C\x81\x5B\x83\x59\x82\x50 \xFA\x40 \x85\x40\r\n";
+// "@ｱ": a row too short to move the robot, kept as written.
+const std::string kSjisInert = "@\xB1,+01!00\r\n";
+
+TEST(MotionDocumentTest, ShiftJisFileIsWrittenBackInShiftJis) {
+  const ChannelTable t = TrimmedTable();
+  const std::string file = kSjisInert + kLoop + kSjisNote;
+  MotionDocument doc = MotionDocument::FromBytes(file, t);
+  ASSERT_EQ(doc.RowCount(), 7);
+  EXPECT_EQ(doc.Encoding(), FileEncoding::ShiftJis);
+  EXPECT_EQ(doc.Row(0).inert, "@\xEF\xBD\xB1");
+  EXPECT_EQ(doc.ToBytes(), file) << "untouched: byte for byte";
+
+  // An edited row and an edited short row; the note's bytes stay.
+  EditRow moved = doc.Row(2);
+  moved.pos[0] = 0x9A;
+  doc.SetRow(2, moved);
+  EditRow said = doc.Row(0);
+  said.inert = "@\xE3\x82\xA2";  // "@ア"
+  doc.SetRow(0, said);
+  const std::optional<std::string> bytes = doc.ToBytes();
+  ASSERT_TRUE(bytes);
+  std::string want = "@\x83\x41,+01!00\r\n" + kLoop + kSjisNote;
+  want.replace(want.find("@01") + 3, 3, "A9A");
+  EXPECT_EQ(*bytes, want);
+
+  // A character Shift-JIS lacks: nothing is written, and the character is named.
+  said.inert = "@\xF0\x9F\x98\x80";
+  doc.SetRow(0, said);
+  std::string unwritable;
+  EXPECT_EQ(doc.ToBytes(&unwritable), std::nullopt);
+  EXPECT_EQ(unwritable, "\xF0\x9F\x98\x80");
+}
+
+TEST(MotionDocumentTest, Utf8FileStaysUtf8) {
+  const ChannelTable t = TrimmedTable();
+  // "; ポーズ１" in UTF-8 after the rows.
+  const std::string file = kLoop + "; \xE3\x83\x9D\xE3\x83\xBC\xE3\x82\xBA\xEF\xBC\x91\r\n";
+  for (const std::string& bytes : {file, "\xEF\xBB\xBF" + file}) {
+    MotionDocument doc = MotionDocument::FromBytes(bytes, t);
+    EXPECT_EQ(doc.Encoding(), FileEncoding::Utf8);
+    EXPECT_EQ(doc.ToBytes(), file);
+  }
+  // A file read from text (a kept copy, a paste) is UTF-8, whatever it holds.
+  MotionDocument doc = MotionDocument::FromText("@1,+01!00\r\n", t);
+  EditRow row = doc.Row(0);
+  row.inert = "@\xF0\x9F\x98\x80";
+  doc.SetRow(0, row);
+  EXPECT_EQ(doc.ToBytes(), doc.ToText());
 }
 
 TEST(PlaybackPathTest, FollowsThePlayersRules) {

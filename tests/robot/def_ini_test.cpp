@@ -87,6 +87,45 @@ TEST(ParseDefIni, ChannelFields) {
   }
 }
 
+TEST(ParseDefIni, ValuesNotTakenAsWrittenAreNamedWithFileAndLine) {
+  struct Case {
+    const char* line;
+    int reverse;
+    int trim;
+    const char* note;  // empty: nothing to say
+  } cases[] = {
+      {"0,,80,0", 0, 0, ""},
+      {"1,,80,-32768", -1, -32768, ""},
+      {" 1,,80,0", -1, 0, ""},  // blanks before a single character read as written
+      {",,80,0", 0, 0, ""},
+      {"0,,80,99999999999999999999", 0, 32767,
+       "DEF.INI:8: the trim 99999999999999999999 is beyond -32768 to 32767 and is taken as 32767"},
+      {"0,,80,-40000", 0, -32768,
+       "DEF.INI:8: the trim -40000 is beyond -32768 to 32767 and is taken as -32768"},
+      {"9999999999999999,,80,0", -1, 0,
+       "DEF.INI:8: the direction 9999999999999999 is more than one character; only its last is "
+       "read, and it is taken as reversed"},
+      {"10,,80,0", 0, 0,
+       "DEF.INI:8: the direction 10 is more than one character; only its last is read, and it is "
+       "taken as normal"},
+      {"1 ,,80,0", 0, 0,
+       "DEF.INI:8: the direction 1  is more than one character; only its last is read, and it is "
+       "taken as normal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ChannelTable t;
+    std::string error;
+    auto ini = ParseDefIni(MakeIni(With(5, c.line)), t, error);
+    ASSERT_TRUE(ini) << error;
+    EXPECT_EQ(t.Reverse[5], c.reverse) << "taken as before";
+    EXPECT_EQ(t.Trim[5], c.trim) << "taken as before";
+    const std::vector<std::string> said =
+        *c.note == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.note};
+    EXPECT_EQ(ini->notes, said);
+  }
+}
+
 TEST(ParseDefIni, SevenFieldsGiveNoNameSoLaterNamesMoveUp) {
   ChannelTable t;
   std::string error;

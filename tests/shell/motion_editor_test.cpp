@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -284,6 +285,60 @@ TEST_F(MotionEditorTest, CanonicalFileIsSavedByteForByteAndTheTitleShowsUnsavedC
   ASSERT_TRUE(e->Save());
   EXPECT_FALSE(e->isWindowModified());
   EXPECT_EQ(ReadMotionTable(w.folder.Read("copy.txt"))[0].pose.substr(3, 3), "A9A");
+}
+
+struct NoteCase {
+  const char* name;
+  std::string note;  // a comment line after the rows, in the file's own encoding
+};
+
+class MotionEditorEncodingTest : public MotionEditorTest,
+                                 public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(MotionEditorEncodingTest, AFileIsSavedInTheEncodingItWasReadIn) {
+  w.folder.Write("noted.txt", LoopFile() + GetParam().note);
+  f.Editor_Open(w.folder.File("noted.txt"));
+  e = f.Editor();
+  ASSERT_EQ(e->Model().rowCount(), 6);
+  EXPECT_TRUE(e->Model().setData(Cell(0, 1), "9a", Qt::EditRole));
+  ASSERT_TRUE(e->Save()) << e->StatusText().toStdString();
+  std::string want = LoopFile() + GetParam().note;
+  want.replace(3, 3, "A9A");
+  const std::string saved = w.folder.Read("noted.txt");
+  EXPECT_EQ(saved.substr(saved.size() - std::min(saved.size(), GetParam().note.size())),
+            GetParam().note)
+      << "the comment line's bytes";
+  EXPECT_EQ(saved, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, MotionEditorEncodingTest,
+    ::testing::Values(
+        // "; ポーズ１ ⅰ" as Japanese Windows writes it, with the IBM extensions' small roman one,
+        // which the code page also has under another pair.
+        NoteCase{"ShiftJis", "; \x83\x7C\x81\x5B\x83\x59\x82\x50 \xFA\x40\r\n"},
+        NoteCase{"Utf8", "; \xE3\x83\x9D\xE3\x83\xBC\xE3\x82\xBA\xEF\xBC\x91 \xE2\x85\xB0\r\n"}),
+    testing::CaseName());
+
+TEST_F(MotionEditorTest, AShiftJisFileIsNotSavedWithACharacterShiftJisLacks) {
+  const std::string file = LoopFile() + "; \x83\x7C\x81\x5B\x83\x59\r\n";
+  w.folder.Write("sjis.txt", file);
+  f.Editor_Open(w.folder.File("sjis.txt"));
+  e = f.Editor();
+  // A row that only asks, holding an emoji (the editor's cells take none; a row may come so).
+  EditRow asks;
+  asks.inert = "@\xF0\x9F\x98\x80";
+  ASSERT_TRUE(e->Model().InsertRows(0, {asks}, "insert"));
+  const std::size_t before = w.toolkit.messages.size();
+  EXPECT_FALSE(e->Save());
+  EXPECT_EQ(w.folder.Read("sjis.txt"), file) << "the file as it was";
+  EXPECT_TRUE(e->Modified()) << "the rows kept, unsaved";
+  EXPECT_EQ(e->Model().Doc().Row(0).inert, asks.inert);
+  ASSERT_EQ(w.toolkit.messages.size(), before + 1);
+  EXPECT_NE(w.toolkit.messages.back().find("Shift-JIS"), std::string::npos);
+  EXPECT_NE(w.toolkit.messages.back().find(asks.inert.substr(1)), std::string::npos)
+      << "names the character";
+  EXPECT_TRUE(e->StatusText().contains("Shift-JIS"));
 }
 
 TEST_F(MotionEditorTest, FailedSaveLeavesTheOldFileAndSaysSo) {

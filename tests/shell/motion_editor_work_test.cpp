@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,6 +232,37 @@ TEST_F(MotionEditorWorkTest, ASignalKeepsUnsavedEditsAndTheNextEditorOffersThem)
                   .entryList({QString::fromUtf8("編集_未保存_*")}, QDir::Files)
                   .isEmpty())
       << "saved where they belong, the kept edits go";
+}
+
+TEST_F(MotionEditorWorkTest, EditsKeptFromAShiftJisFileAreSavedInShiftJis) {
+  // "; ポーズ１" as Japanese Windows writes it, after the rows.
+  const std::string note = "; \x83\x7C\x81\x5B\x83\x59\x82\x50\r\n";
+  w.folder.Write("sjis.txt", WaveFile() + note);
+  f.Editor_Open(w.folder.File("sjis.txt"));
+  ASSERT_TRUE(e->Model().setData(Cell(1, 3), "3C", Qt::EditRole));
+  const std::optional<std::string> edited = e->Model().Doc().ToBytes();
+  ASSERT_TRUE(edited);
+  ASSERT_TRUE(edited->ends_with(note));
+  f.show();
+  CloseOnSignal(f);
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept[0].find("error"), std::string::npos) << kept[0];
+  EXPECT_EQ(w.folder.Read(kept[0].substr(w.folder.Path().size() + 1)), *edited)
+      << "kept as it would be saved";
+
+  testing::RecordingToolkit toolkit;
+  Form1 next(toolkit, w.folder.Path());
+  ASSERT_TRUE(next.Form_Load());
+  FilePlaces places = PortablePlaces(w.folder.Path());
+  places.recoveryFolder = w.folder.File("data/sim-marlu");
+  next.SetPlaces(places);
+  next.Editor_Open();
+  MotionEditor& again = *next.Editor();
+  again.askRestore = [](const QString&) { return QMessageBox::Yes; };
+  QCoreApplication::processEvents();
+  ASSERT_EQ(again.Path(), w.folder.File("sjis.txt"));
+  ASSERT_TRUE(again.Save());
+  EXPECT_EQ(w.folder.Read("sjis.txt"), *edited);
 }
 
 TEST_F(MotionEditorWorkTest, NothingUnsavedKeepsNothing) {

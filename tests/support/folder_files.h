@@ -109,6 +109,13 @@ class StdTextFiles : public TextFiles {
 
   std::optional<std::string> ReadText(const std::string& path,
                                       std::size_t maxBytes = kAnySize) const override {
+    std::optional<std::string> bytes = ReadBytes(path, maxBytes);
+    if (!bytes) return std::nullopt;
+    return DecodeTextBytes(*bytes);
+  }
+
+  std::optional<std::string> ReadBytes(const std::string& path,
+                                       std::size_t maxBytes = kAnySize) const override {
     if (!Exists(path)) return std::nullopt;
     const std::optional<std::int64_t> size = Size(path);
     if (!size || static_cast<std::uint64_t>(*size) > maxBytes) return std::nullopt;
@@ -116,7 +123,7 @@ class StdTextFiles : public TextFiles {
     if (!in) return std::nullopt;
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad() || bytes.size() > maxBytes) return std::nullopt;
-    return DecodeTextBytes(bytes);
+    return bytes;
   }
 
   std::optional<std::int64_t> Size(const std::string& path) const override {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 
+#include "common/text_decoding.h"
 #include "motions/motion_file.h"
 #include "motions/motion_recorder.h"
 #include "motions/pose_file.h"
@@ -193,15 +194,16 @@ bool MotionEditor::OpenPath(const std::string& path) {
   // folder would otherwise fail only when saved, after the work).
   const QFileInfo there(Q(path));
   if (there.exists()) {
-    const std::optional<std::string> text = host_.files.ReadText(path, kMotionFileMaxBytes);
-    if (!text) {
+    // Bytes, so that a file read as Shift-JIS is written back in it.
+    const std::optional<std::string> bytes = host_.files.ReadBytes(path, kMotionFileMaxBytes);
+    if (!bytes) {
       host_.toolkit.ShowMessage(std::string(kOpenFailedMessage) + "\n" + path + "\n" +
                                 UnreadableReasonJa(path, kMotionFileMaxBytes));
       ShowStatus(Q(kOpenFailedMessage));
       return false;
     }
-    doc = MotionDocument::FromText(*text, host_.table);
-    const std::string partly = DescribeMotionRead(ReportMotionRead(*text));
+    doc = MotionDocument::FromBytes(*bytes, host_.table);
+    const std::string partly = DescribeMotionRead(ReportMotionRead(DecodeTextBytes(*bytes)));
     read =
         partly.empty() ? QString::number(doc.RowCount()) + Q(" 行を読み込みました。") : Q(partly);
   } else {
@@ -222,7 +224,17 @@ bool MotionEditor::OpenPath(const std::string& path) {
 }
 
 bool MotionEditor::SaveTo(const std::string& path) {
-  if (!host_.files.WriteReplacing(path, model_.Doc().ToText())) {
+  std::string unwritable;
+  const std::optional<std::string> bytes = model_.Doc().ToBytes(&unwritable);
+  if (!bytes) {
+    // The file was read as Shift-JIS and is written back in it; a character it cannot hold is
+    // never dropped or changed without a word, so nothing is written and the rows stay as they are.
+    const std::string said = "Shift-JIS で書けない文字があるため保存しませんでした：" + unwritable;
+    ShowStatus(Q(said));
+    host_.toolkit.ShowMessage(said + "\nその文字を直してからもう一度保存してください。");
+    return false;
+  }
+  if (!host_.files.WriteReplacing(path, *bytes)) {
     ShowStatus(Q("保存できませんでした。元のファイルはそのままです：") + Q(path));
     host_.toolkit.ShowMessage(kSaveFailedMessage);
     return false;

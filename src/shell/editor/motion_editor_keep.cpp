@@ -39,7 +39,10 @@ std::string MotionEditor::KeepUnsaved(std::string* error) {
         folder + '/' + Q(kKeptPrefix) + stamp + '-' + QString::number(n) + QStringLiteral(".txt");
   }
   if (!QDir().mkpath(folder) ||
-      !host_.files.WriteReplacing(path.toStdString(), model_.Doc().ToText()) ||
+      // In the file's own encoding, so the rows come back as they would be saved; in UTF-8 when
+      // that cannot hold them, so nothing is lost.
+      !host_.files.WriteReplacing(path.toStdString(),
+                                  model_.Doc().ToBytes().value_or(model_.Doc().ToText())) ||
       !host_.files.WriteReplacing(SourceNote(path).toStdString(), path_)) {
     if (error) *error = "could not keep the editor's unsaved edits in " + host_.dataFolder;
     return {};
@@ -89,7 +92,7 @@ void MotionEditor::TakeKept(QMessageBox::StandardButton answer, const QString& p
     return;
   }
   if (answer != QMessageBox::Yes || !MayDiscard()) return;
-  const std::optional<std::string> rows = host_.files.ReadText(path.toStdString());
+  const std::optional<std::string> rows = host_.files.ReadBytes(path.toStdString());
   if (!rows) {
     ShowStatus(Q("前回の編集を読めませんでした：") + path);
     return;
@@ -100,7 +103,7 @@ void MotionEditor::TakeKept(QMessageBox::StandardButton answer, const QString& p
   ++docSerial_;
   checkedMotions_.clear();
   checks_.clear();
-  model_.Load(MotionDocument::FromText(*rows, host_.table));
+  model_.Load(MotionDocument::FromBytes(*rows, host_.table));
   undo_.clear();
   // Unsaved until saved where they belong; the kept file goes once they are.
   undo_.resetClean();
