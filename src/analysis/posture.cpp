@@ -131,8 +131,9 @@ FigureBoxes PlaceFigure(const ChannelPositions& neutral, const ChannelPositions&
   return sink.Boxes();
 }
 
-PostureModel::PostureModel(RobotDescription description, const ChannelPositions& neutral)
-    : description_(std::move(description)), neutral_(neutral) {
+PostureModel::PostureModel(RobotDescription description, const ChannelPositions& neutral,
+                           const CollisionCheck& collisions)
+    : description_(std::move(description)), neutral_(neutral), collisions_(&collisions) {
   const FigureBoxes home = PlaceFigure(neutral_, neutral_);
   for (int i = 0; i < kFigureBoxes; ++i) {
     const BoxCorners& c = home[static_cast<std::size_t>(i)];
@@ -486,9 +487,9 @@ FrameAnalysis AnalyseFrame(const PostureModel& model, const FigureBoxes& boxes,
   for (int b : result.balance.restingOn) {
     if (!model.IsFoot(b)) result.support.push_back(b);
   }
-  result.collisionsChecked = CollisionsChecked();
-  FindCollisions(boxes, model.CheckedPairs(), model.Description().collisionTolerance,
-                 result.collisions);
+  result.collisionsChecked = model.Collisions().Checked();
+  model.Collisions().Find(boxes, model.CheckedPairs(), model.Description().collisionTolerance,
+                          result.collisions);
   return result;
 }
 
