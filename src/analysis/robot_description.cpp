@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/robot_description.h"
 
-#include <toml++/toml.h>
-
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -10,16 +8,11 @@
 #include <sstream>
 
 #include "analysis/toml_depth.h"
+#include "analysis/toml_rejection.h"
 #include "common/text_decoding.h"
 
 namespace marlu {
 namespace {
-
-// What a rejected node says: its position in the file and the reason.
-struct Rejection {
-  toml::source_position at;
-  std::string message;
-};
 
 std::string Quoted(std::string_view text) {
   std::string out;
@@ -247,8 +240,7 @@ std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
     error.message = deep->message;
     return std::nullopt;
   }
-  try {
-    const toml::table root = toml::parse(text, fileName);
+  return ReadToml(text, fileName, error, [](const toml::table& root) {
     RobotDescription d;
     for (auto&& [key, node] : root) {
       if (key == "balance") {
@@ -268,16 +260,7 @@ std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
       }
     }
     return d;
-  } catch (const toml::parse_error& e) {
-    error.line = static_cast<int>(e.source().begin.line);
-    error.column = static_cast<int>(e.source().begin.column);
-    error.message = std::string(e.description());
-  } catch (const Rejection& r) {
-    error.line = static_cast<int>(r.at.line);
-    error.column = static_cast<int>(r.at.column);
-    error.message = r.message;
-  }
-  return std::nullopt;
+  });
 }
 
 DescriptionRead ReadRobotDescription(const std::string& path, RobotDescription& description,
