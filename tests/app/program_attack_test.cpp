@@ -12,7 +12,6 @@
 #include <string>
 
 #include "support/case_names.h"
-#include "support/deadline.h"
 #include "support/folder_faults.h"
 #include "support/link_peers.h"
 #include "support/wait_until.h"
