@@ -66,7 +66,7 @@ void BM_Collisions(benchmark::State& state) {
   std::vector<BoxCollision> found;
   for (auto _ : state) {
     found.clear();
-    FindCollisions(boxes, model.CheckedPairs(), 2, found);
+    model.Collisions().Find(boxes, model.CheckedPairs(), 2, found);
     benchmark::DoNotOptimize(found);
   }
 }

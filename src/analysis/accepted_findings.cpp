@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/accepted_findings.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
 #include "analysis/finding_text.h"
+#include "analysis/toml_rejection.h"
 #include "robot/figure.h"
 
 namespace marlu {
 namespace {
-
-struct Rejection {
-  toml::source_position at;
-  std::string message;
-};
 
 constexpr FindingKind kKinds[] = {FindingKind::File,      FindingKind::Loop,  FindingKind::Balance,
                                   FindingKind::Floor,     FindingKind::Lean,  FindingKind::Support,
@@ -103,8 +97,7 @@ std::optional<std::vector<AcceptedFinding>> ParseAcceptedFindings(std::string_vi
                                                                   const std::string& fileName,
                                                                   DescriptionError& error) {
   error = DescriptionError{fileName, 0, 0, {}};
-  try {
-    const toml::table root = toml::parse(text, fileName);
+  return ReadToml(text, fileName, error, [](const toml::table& root) {
     std::vector<AcceptedFinding> accepted;
     for (auto&& [key, node] : root) {
       if (key != "accept") {
@@ -115,16 +108,7 @@ std::optional<std::vector<AcceptedFinding>> ParseAcceptedFindings(std::string_vi
       for (const toml::node& entry : *entries) accepted.push_back(ReadOne(entry));
     }
     return accepted;
-  } catch (const toml::parse_error& e) {
-    error.line = static_cast<int>(e.source().begin.line);
-    error.column = static_cast<int>(e.source().begin.column);
-    error.message = std::string(e.description());
-  } catch (const Rejection& r) {
-    error.line = static_cast<int>(r.at.line);
-    error.column = static_cast<int>(r.at.column);
-    error.message = r.message;
-  }
-  return std::nullopt;
+  });
 }
 
 std::vector<AcceptedFinding> ApplyAccepted(const std::vector<AcceptedFinding>& accepted,

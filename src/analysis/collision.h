@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Self-collision of the figure's boxes. The one implementation that uses the collision library
-// lives in collision_fcl.cpp; a build without that library compiles collision_none.cpp instead,
-// which checks nothing and says so.
+// Self-collision of the figure's boxes. The checks are handed what they test collisions with, so
+// that what a report says about them follows from what was run: the collision library (all of
+// it in collision_fcl.cpp), or nothing at all, which says so. BuiltInCollisionCheck is the one
+// place a build's choice shows: collision_fcl.cpp with the library, collision_none.cpp without.
 
 #include <utility>
 #include <vector>
@@ -17,13 +18,22 @@ struct BoxCollision {
   double depth = 0;  // penetration in world units
 };
 
-// Whether this build checks collisions at all.
-bool CollisionsChecked();
+class CollisionCheck {
+ public:
+  virtual ~CollisionCheck() = default;
+  // Whether collisions are tested at all; every report of a check that tests none says so.
+  virtual bool Checked() const = 0;
+  // The pairs among `pairs` whose boxes penetrate each other deeper than `tolerance`, appended
+  // to `out` in the order of `pairs`.
+  virtual void Find(const FigureBoxes& boxes, const std::vector<std::pair<int, int>>& pairs,
+                    double tolerance, std::vector<BoxCollision>& out) const = 0;
+};
 
-// The pairs among `pairs` whose boxes penetrate each other deeper than `tolerance`, appended to
-// `out` in the order of `pairs`. Pairs whose bounding boxes do not overlap are passed over cheaply.
-void FindCollisions(const FigureBoxes& boxes, const std::vector<std::pair<int, int>>& pairs,
-                    double tolerance, std::vector<BoxCollision>& out);
+// Tests nothing and says so.
+const CollisionCheck& NoCollisionCheck();
+
+// The collision library's check where this build has the library; NoCollisionCheck without it.
+const CollisionCheck& BuiltInCollisionCheck();
 
 // Whether two boxes touch or overlap, judged by their axis-aligned bounds grown by `gap`: exact
 // for the home pose, where every box stands square.

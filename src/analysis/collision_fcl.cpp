@@ -80,12 +80,16 @@ Solid SolidOf(const BoxCorners& c, double shrink) {
   return s;
 }
 
-}  // namespace
+// Pairs whose bounding boxes do not overlap are passed over cheaply.
+class FclCheck final : public CollisionCheck {
+ public:
+  bool Checked() const override { return true; }
+  void Find(const FigureBoxes& boxes, const std::vector<std::pair<int, int>>& pairs,
+            double tolerance, std::vector<BoxCollision>& out) const override;
+};
 
-bool CollisionsChecked() { return true; }
-
-void FindCollisions(const FigureBoxes& boxes, const std::vector<std::pair<int, int>>& pairs,
-                    double tolerance, std::vector<BoxCollision>& out) {
+void FclCheck::Find(const FigureBoxes& boxes, const std::vector<std::pair<int, int>>& pairs,
+                    double tolerance, std::vector<BoxCollision>& out) const {
   std::array<Bounds, kFigureBoxes> bounds;
   for (int i = 0; i < kFigureBoxes; ++i) bounds[i] = BoundsOf(boxes[i]);
   std::array<std::optional<Solid>, kFigureBoxes> solids;
@@ -109,6 +113,13 @@ void FindCollisions(const FigureBoxes& boxes, const std::vector<std::pair<int, i
     }
     if (depth > tolerance) out.push_back(BoxCollision{a, b, depth});
   }
+}
+
+}  // namespace
+
+const CollisionCheck& BuiltInCollisionCheck() {
+  static const FclCheck check;
+  return check;
 }
 
 }  // namespace marlu

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A build without the collision library: nothing is checked, and CollisionsChecked says so.
+// A build without the collision library: its checks test no collisions, and say so.
 #include "analysis/collision.h"
 
 namespace marlu {
 
-bool CollisionsChecked() { return false; }
-
-void FindCollisions(const FigureBoxes&, const std::vector<std::pair<int, int>>&, double,
-                    std::vector<BoxCollision>&) {}
+const CollisionCheck& BuiltInCollisionCheck() { return NoCollisionCheck(); }
 
 }  // namespace marlu

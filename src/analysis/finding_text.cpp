@@ -124,7 +124,7 @@ std::string CheckFileText(std::string_view path, const FileCheck& check) {
          (check.findings.size() == 1 ? " finding" : " findings") + ", " +
          std::to_string(check.durationMs) + " ms, " + std::to_string(check.frames) +
          " frames, smallest margin " + Whole(check.minMargin);
-  if (!CollisionsChecked()) out += ", " + std::string(kCollisionsNotChecked);
+  if (!check.collisionsChecked) out += ", " + std::string(kCollisionsNotChecked);
   if (!check.findings.empty()) {
     out += "; " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
            std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
@@ -230,7 +230,7 @@ std::string CheckJson(const std::vector<CheckedFile>& files) {
     entry["duration_ms"] = file.check.durationMs;
     entry["frames"] = file.check.frames;
     entry["min_margin"] = Tenths(file.check.minMargin);
-    entry["collisions_checked"] = CollisionsChecked();
+    entry["collisions_checked"] = file.check.collisionsChecked;
     int errors = 0, warnings = 0, accepted = 0;
     for (const RowFinding& r : file.check.findings) {
       if (r.accepted) {

@@ -25,7 +25,7 @@ std::string FindingText(const Finding& finding);
 // The findings of one motion joined with "、"; empty when there are none.
 std::string FindingsText(const std::vector<Finding>& findings);
 
-// What a build without collision checks says once.
+// What the report of a check that tests no collisions says, once.
 inline constexpr std::string_view kCollisionsNotChecked = "干渉は検査していません";
 
 // --check's report of one file: one line per finding, "FILE:LINE: kind: details", then a summary.

@@ -296,6 +296,7 @@ FileCheck CheckMotionTable(const PostureModel& model, const ChannelTable& table,
                            const ChannelPositions* start) {
   FileCheck result;
   result.minMargin = INFINITY;
+  result.collisionsChecked = model.Collisions().Checked();
   std::map<std::pair<int, FindingKey>, RowFinding> kept;
   auto keep = [&](int row, const Finding& f) {
     auto [it, fresh] = kept.try_emplace({row, KeyOf(f)}, RowFinding{row, f, false, {}});

@@ -104,6 +104,7 @@ struct FileCheck {
   std::int64_t frames = 0;      // analysed, over every path
   double minMargin = 0;
   std::vector<RowFinding> findings;  // by row, then kind, channel or pair
+  bool collisionsChecked = false;    // false: the report says that they went unchecked
 };
 
 // Plays `motions` from `start` (servo positions; none: the home pose) along the player's path

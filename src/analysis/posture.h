@@ -24,10 +24,11 @@ using ChannelPositions = ChannelTable::Column;
 FigureBoxes PlaceFigure(const ChannelPositions& neutral, const ChannelPositions& current);
 
 // What the checks derive once from a description and the home pose: masses, the feet, the
-// allowed-collision matrix and the pairs left to test.
+// allowed-collision matrix and the pairs left to test, and what collisions are tested with.
 class PostureModel {
  public:
-  PostureModel(RobotDescription description, const ChannelPositions& neutral);
+  PostureModel(RobotDescription description, const ChannelPositions& neutral,
+               const CollisionCheck& collisions = BuiltInCollisionCheck());
 
   const RobotDescription& Description() const { return description_; }
   const ChannelPositions& Neutral() const { return neutral_; }
@@ -39,6 +40,7 @@ class PostureModel {
   bool Allowed(int a, int b) const;
   // Every other pair, lower index first.
   const std::vector<std::pair<int, int>>& CheckedPairs() const { return checked_; }
+  const CollisionCheck& Collisions() const { return *collisions_; }
 
  private:
   RobotDescription description_;
@@ -47,6 +49,7 @@ class PostureModel {
   std::array<bool, kFigureBoxes> foot_{};
   std::array<std::array<bool, kFigureBoxes>, kFigureBoxes> allowed_{};
   std::vector<std::pair<int, int>> checked_;
+  const CollisionCheck* collisions_;
 };
 
 // Stable: rests with the centre of mass at least the warning margin inside its support.

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/robot_description.h"
 
-#include <toml++/toml.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -10,16 +9,11 @@
 #include <sstream>
 
 #include "analysis/toml_depth.h"
+#include "analysis/toml_rejection.h"
 #include "common/text_decoding.h"
 
 namespace marlu {
 namespace {
-
-// What a rejected node says: its position in the file and the reason.
-struct Rejection {
-  toml::source_position at;
-  std::string message;
-};
 
 std::string Quoted(std::string_view text) {
   std::string out;
@@ -85,94 +79,6 @@ int BoxOf(const toml::node& node, std::string_view name) {
   return *box;
 }
 
-void ReadBalance(const toml::table& t, RobotDescription& d) {
-  for (auto&& [key, node] : t) {
-    if (key == "warning_margin") {
-      d.warningMargin = Number(node, key.str(), 0, false);
-    } else if (key == "floor_tolerance") {
-      d.floorTolerance = Number(node, key.str(), 0, false);
-    } else if (key == "tip_deg") {
-      d.tipDeg = Number(node, key.str(), 0, false);
-    } else if (key == "lean_deg") {
-      d.leanDeg = Number(node, key.str(), 0, false);
-    } else {
-      Unknown(key, "balance");
-    }
-  }
-}
-
-void ReadCollision(const toml::table& t, RobotDescription& d) {
-  for (auto&& [key, node] : t) {
-    if (key == "tolerance") {
-      d.collisionTolerance = Number(node, key.str(), 0, false);
-    } else if (key == "allowed") {
-      const toml::array* pairs = node.as_array();
-      if (!pairs) throw Rejection{node.source().begin, "\"allowed\" is not a list of pairs"};
-      for (const toml::node& pair : *pairs) {
-        const toml::array* two = pair.as_array();
-        if (!two || two->size() != 2 || !(*two)[0].is_string() || !(*two)[1].is_string()) {
-          throw Rejection{pair.source().begin, "a pair is two box names: [\"左上腕\", \"胴\"]"};
-        }
-        const int a = BoxOf((*two)[0], *(*two)[0].value<std::string>());
-        const int b = BoxOf((*two)[1], *(*two)[1].value<std::string>());
-        if (a == b) throw Rejection{pair.source().begin, "a pair names two different boxes"};
-        d.allowedPairs.emplace_back(std::min(a, b), std::max(a, b));
-      }
-    } else {
-      Unknown(key, "collision");
-    }
-  }
-}
-
-void ReadServo(const toml::table& t, RobotDescription& d) {
-  for (auto&& [key, node] : t) {
-    if (key == "seconds_per_60deg") {
-      d.secondsPer60Deg = Number(node, key.str(), 0, true);
-    } else {
-      Unknown(key, "servo");
-    }
-  }
-}
-
-void ReadChannels(const toml::table& t, RobotDescription& d) {
-  for (auto&& [key, node] : t) {
-    const std::string_view k = key.str();
-    int n = 0;
-    auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), n);
-    if (ec != std::errc() || end != k.data() + k.size() || n < 1 || n > kChannels) {
-      throw Rejection{key.source().begin, "channel " + Quoted(k) + " is not 1 to 24"};
-    }
-    const std::string where = "channel." + std::string(k);
-    std::optional<AngleLimit> limit;
-    for (auto&& [field, value] : Table(node, where)) {
-      if (field == "seconds_per_60deg") {
-        d.channelSecondsPer60Deg[static_cast<std::size_t>(n)] = Number(value, field.str(), 0, true);
-      } else if (field == "min_deg") {
-        if (!limit) limit = AngleLimit{};
-        limit->minDeg = Angle(value, field.str());
-      } else if (field == "max_deg") {
-        if (!limit) limit = AngleLimit{};
-        limit->maxDeg = Angle(value, field.str());
-      } else {
-        Unknown(field, where);
-      }
-    }
-    if (limit && limit->minDeg > limit->maxDeg) {
-      throw Rejection{node.source().begin, where + ": min_deg is above max_deg"};
-    }
-    if (limit) d.limit[static_cast<std::size_t>(n)] = limit;
-  }
-}
-
-void ReadMass(const toml::table& t, RobotDescription& d) {
-  for (auto&& [key, node] : t) {
-    std::optional<int> box = FigureBoxIndex(key.str());
-    if (!box) throw Rejection{key.source().begin, "unknown box name " + Quoted(key.str())};
-    // A box without weight would take no part in the balance.
-    d.mass[static_cast<std::size_t>(*box)] = Number(node, key.str(), 0, true);
-  }
-}
-
 // A finite number in [min, max].
 double Between(const toml::node& node, std::string_view key, double min, double max) {
   if (!node.is_number()) throw Rejection{node.source().begin, Quoted(key) + " is not a number"};
@@ -185,39 +91,158 @@ double Between(const toml::node& node, std::string_view key, double min, double 
   return v;
 }
 
-// The bounds keep the simulation meaningful and stable: a time step above 10 ms lets the stiff
-// servos ring, a robot of zero size or mass has no dynamics.
-void ReadPhysics(const toml::table& t, RobotDescription& d) {
-  PhysicsDescription& p = d.physics;
+// How a key's number is bounded, and so what its message says when it is not.
+enum class Bound {
+  AtLeast,  // min or more
+  Above,    // more than min
+  Turn,     // an angle within a full turn of home
+  Between,  // min to max
+};
+
+// Stores a key's value; `channel` is the number of the [channel.N] it is in.
+using Store = void (*)(RobotDescription& d, std::size_t channel, double value);
+
+// A key whose value is a number: its table ("channel" stands for each [channel.N]), its name, its
+// bounds and where it goes.
+struct NumberKey {
+  std::string_view table;
+  std::string_view key;
+  Bound bound;
+  double min;
+  double max;
+  Store store;
+};
+
+// Every number the reader knows. The physics bounds keep the simulation meaningful and stable: a
+// time step above 10 ms lets the stiff servos ring, a robot of zero size or mass has no dynamics.
+// A box's [mass] and [collision]'s allowed pairs are read apart.
+constexpr NumberKey kNumberKeys[] = {
+    {"balance", "warning_margin", Bound::AtLeast, 0, 0,
+     [](RobotDescription& d, std::size_t, double v) { d.warningMargin = v; }},
+    {"balance", "floor_tolerance", Bound::AtLeast, 0, 0,
+     [](RobotDescription& d, std::size_t, double v) { d.floorTolerance = v; }},
+    {"balance", "tip_deg", Bound::AtLeast, 0, 0,
+     [](RobotDescription& d, std::size_t, double v) { d.tipDeg = v; }},
+    {"balance", "lean_deg", Bound::AtLeast, 0, 0,
+     [](RobotDescription& d, std::size_t, double v) { d.leanDeg = v; }},
+    {"collision", "tolerance", Bound::AtLeast, 0, 0,
+     [](RobotDescription& d, std::size_t, double v) { d.collisionTolerance = v; }},
+    {"servo", "seconds_per_60deg", Bound::Above, 0, 0,
+     [](RobotDescription& d, std::size_t, double v) { d.secondsPer60Deg = v; }},
+    {"channel", "seconds_per_60deg", Bound::Above, 0, 0,
+     [](RobotDescription& d, std::size_t n, double v) { d.channelSecondsPer60Deg[n] = v; }},
+    {"channel", "min_deg", Bound::Turn, 0, 0,
+     [](RobotDescription& d, std::size_t n, double v) {
+       if (!d.limit[n]) d.limit[n] = AngleLimit{};
+       d.limit[n]->minDeg = v;
+     }},
+    {"channel", "max_deg", Bound::Turn, 0, 0,
+     [](RobotDescription& d, std::size_t n, double v) {
+       if (!d.limit[n]) d.limit[n] = AngleLimit{};
+       d.limit[n]->maxDeg = v;
+     }},
+    {"physics", "height_m", Bound::Between, 0.01, 10,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.heightM = v; }},
+    {"physics", "total_mass_kg", Bound::Between, 0.01, 1000,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.totalMassKg = v; }},
+    {"physics", "stall_torque_nm", Bound::Between, 0.001, 1000,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.stallTorqueNm = v; }},
+    {"physics", "stiffness_nm_per_rad", Bound::Between, 0.001, 1e5,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.stiffnessNmPerRad = v; }},
+    {"physics", "damping_nms_per_rad", Bound::Between, 0, 1e4,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.dampingNmsPerRad = v; }},
+    {"physics", "rotor_inertia_kgm2", Bound::Between, 1e-7, 1,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.rotorInertiaKgM2 = v; }},
+    {"physics", "sole_friction", Bound::Between, 0, 10,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.soleFriction = v; }},
+    {"physics", "time_step_s", Bound::Between, 1e-4, 0.01,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.timeStepS = v; }},
+    {"physics", "tip_deg", Bound::Between, 0.1, 89,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.tipDeg = v; }},
+    {"physics", "fall_deg", Bound::Between, 1, 90,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.fallDeg = v; }},
+    {"physics", "slip_mm", Bound::Between, 0.1, 1000,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.slipMm = v; }},
+    {"physics", "overload_ms", Bound::Between, 1, 1e6,
+     [](RobotDescription& d, std::size_t, double v) { d.physics.overloadMs = v; }},
+};
+
+// The tables at the top whose keys are numbers, apart from [channel.N].
+bool IsNumberTable(std::string_view name) {
+  return name != "channel" && std::any_of(std::begin(kNumberKeys), std::end(kNumberKeys),
+                                          [&](const NumberKey& k) { return k.table == name; });
+}
+
+double ValueOf(const NumberKey& k, const toml::node& node) {
+  switch (k.bound) {
+    case Bound::AtLeast:
+      return Number(node, k.key, k.min, false);
+    case Bound::Above:
+      return Number(node, k.key, k.min, true);
+    case Bound::Turn:
+      return Angle(node, k.key);
+    case Bound::Between:
+      break;
+  }
+  return Between(node, k.key, k.min, k.max);
+}
+
+void ReadAllowed(const toml::node& node, RobotDescription& d) {
+  const toml::array* pairs = node.as_array();
+  if (!pairs) throw Rejection{node.source().begin, "\"allowed\" is not a list of pairs"};
+  for (const toml::node& pair : *pairs) {
+    const toml::array* two = pair.as_array();
+    if (!two || two->size() != 2 || !(*two)[0].is_string() || !(*two)[1].is_string()) {
+      throw Rejection{pair.source().begin, "a pair is two box names: [\"左上腕\", \"胴\"]"};
+    }
+    const int a = BoxOf((*two)[0], *(*two)[0].value<std::string>());
+    const int b = BoxOf((*two)[1], *(*two)[1].value<std::string>());
+    if (a == b) throw Rejection{pair.source().begin, "a pair names two different boxes"};
+    d.allowedPairs.emplace_back(std::min(a, b), std::max(a, b));
+  }
+}
+
+// The keys of `t`, the table `table` of kNumberKeys, named `where` in messages; `channel` is
+// the number of a [channel.N].
+void ReadNumbers(const toml::table& t, std::string_view table, std::string_view where,
+                 std::size_t channel, RobotDescription& d) {
+  for (auto&& [key, node] : t) {
+    if (table == "collision" && key == "allowed") {
+      ReadAllowed(node, d);
+      continue;
+    }
+    const auto* k =
+        std::find_if(std::begin(kNumberKeys), std::end(kNumberKeys),
+                     [&](const NumberKey& n) { return n.table == table && key == n.key; });
+    if (k == std::end(kNumberKeys)) Unknown(key, where);
+    k->store(d, channel, ValueOf(*k, node));
+  }
+}
+
+void ReadChannels(const toml::table& t, RobotDescription& d) {
   for (auto&& [key, node] : t) {
     const std::string_view k = key.str();
-    if (k == "height_m") {
-      p.heightM = Between(node, k, 0.01, 10);
-    } else if (k == "total_mass_kg") {
-      p.totalMassKg = Between(node, k, 0.01, 1000);
-    } else if (k == "stall_torque_nm") {
-      p.stallTorqueNm = Between(node, k, 0.001, 1000);
-    } else if (k == "stiffness_nm_per_rad") {
-      p.stiffnessNmPerRad = Between(node, k, 0.001, 1e5);
-    } else if (k == "damping_nms_per_rad") {
-      p.dampingNmsPerRad = Between(node, k, 0, 1e4);
-    } else if (k == "rotor_inertia_kgm2") {
-      p.rotorInertiaKgM2 = Between(node, k, 1e-7, 1);
-    } else if (k == "sole_friction") {
-      p.soleFriction = Between(node, k, 0, 10);
-    } else if (k == "time_step_s") {
-      p.timeStepS = Between(node, k, 1e-4, 0.01);
-    } else if (k == "tip_deg") {
-      p.tipDeg = Between(node, k, 0.1, 89);
-    } else if (k == "fall_deg") {
-      p.fallDeg = Between(node, k, 1, 90);
-    } else if (k == "slip_mm") {
-      p.slipMm = Between(node, k, 0.1, 1000);
-    } else if (k == "overload_ms") {
-      p.overloadMs = Between(node, k, 1, 1e6);
-    } else {
-      Unknown(key, "physics");
+    int n = 0;
+    auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), n);
+    if (ec != std::errc() || end != k.data() + k.size() || n < 1 || n > kChannels) {
+      throw Rejection{key.source().begin, "channel " + Quoted(k) + " is not 1 to 24"};
     }
+    const std::string where = "channel." + std::string(k);
+    const auto channel = static_cast<std::size_t>(n);
+    ReadNumbers(Table(node, where), "channel", where, channel, d);
+    const std::optional<AngleLimit>& limit = d.limit[channel];
+    if (limit && limit->minDeg > limit->maxDeg) {
+      throw Rejection{node.source().begin, where + ": min_deg is above max_deg"};
+    }
+  }
+}
+
+void ReadMass(const toml::table& t, RobotDescription& d) {
+  for (auto&& [key, node] : t) {
+    std::optional<int> box = FigureBoxIndex(key.str());
+    if (!box) throw Rejection{key.source().begin, "unknown box name " + Quoted(key.str())};
+    // A box without weight would take no part in the balance.
+    d.mass[static_cast<std::size_t>(*box)] = Number(node, key.str(), 0, true);
   }
 }
 
@@ -247,37 +272,30 @@ std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
     error.message = deep->message;
     return std::nullopt;
   }
-  try {
-    const toml::table root = toml::parse(text, fileName);
+  return ReadToml(text, fileName, error, [](const toml::table& root) {
     RobotDescription d;
     for (auto&& [key, node] : root) {
-      if (key == "balance") {
-        ReadBalance(Table(node, key.str()), d);
-      } else if (key == "collision") {
-        ReadCollision(Table(node, key.str()), d);
-      } else if (key == "servo") {
-        ReadServo(Table(node, key.str()), d);
-      } else if (key == "channel") {
-        ReadChannels(Table(node, key.str()), d);
-      } else if (key == "mass") {
-        ReadMass(Table(node, key.str()), d);
-      } else if (key == "physics") {
-        ReadPhysics(Table(node, key.str()), d);
+      const std::string_view name = key.str();
+      if (name == "channel") {
+        ReadChannels(Table(node, name), d);
+      } else if (name == "mass") {
+        ReadMass(Table(node, name), d);
+      } else if (IsNumberTable(name)) {
+        ReadNumbers(Table(node, name), name, name, 0, d);
       } else {
         Unknown(key, "");
       }
     }
     return d;
-  } catch (const toml::parse_error& e) {
-    error.line = static_cast<int>(e.source().begin.line);
-    error.column = static_cast<int>(e.source().begin.column);
-    error.message = std::string(e.description());
-  } catch (const Rejection& r) {
-    error.line = static_cast<int>(r.at.line);
-    error.column = static_cast<int>(r.at.column);
-    error.message = r.message;
-  }
-  return std::nullopt;
+  });
+}
+
+std::vector<DescriptionKey> RobotDescriptionKeys() {
+  std::vector<DescriptionKey> keys;
+  for (const NumberKey& k : kNumberKeys) keys.push_back({k.table, k.key});
+  keys.push_back({"collision", "allowed"});
+  keys.push_back({"mass", kAnyBoxName});
+  return keys;
 }
 
 DescriptionRead ReadRobotDescription(const std::string& path, RobotDescription& description,

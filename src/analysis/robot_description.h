@@ -94,6 +94,15 @@ std::optional<RobotDescription> ParseRobotDescription(std::string_view text,
                                                       const std::string& fileName,
                                                       DescriptionError& error);
 
+// A key the reader knows: its table ("channel" stands for each [channel.N], 1 to 24) and its
+// name (kAnyBoxName stands for each box name, the keys of [mass]).
+struct DescriptionKey {
+  std::string_view table;
+  std::string_view key;
+};
+inline constexpr std::string_view kAnyBoxName = "BOX";
+std::vector<DescriptionKey> RobotDescriptionKeys();
+
 enum class DescriptionRead { Missing, Read, Failed };
 // Reads the file at `path` (UTF-8, or Shift-JIS) into `description`. Missing: no such file,
 // `description` keeps the defaults. Failed: not a regular file, larger than

@@ -123,7 +123,7 @@ TEST(BalanceRoll, LiftedLegRollsOntoItsFootAndCarriesTheStanceOn) {
 
 // An arm that swings from behind the hip to in front of it in one frame passes through it.
 TEST(MotionSweep, OneFrameRowIsCheckedBetweenItsEnds) {
-  if (!CollisionsChecked()) GTEST_SKIP() << "a build without the collision library";
+  if (!BuiltInCollisionCheck().Checked()) GTEST_SKIP() << "a build without the collision library";
   const ChannelTable table = SampleTable();
   const PostureModel model(RobotDescription{}, table.NeutralPos);
   ChannelPositions behind = table.NeutralPos, before = table.NeutralPos;

@@ -14,6 +14,7 @@
 #include "robot/figure.h"
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
+#include "support/plausible_motions.h"
 
 namespace marlu {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(Posture, HomeStandsOnBothSolesWithoutCollision) {
     EXPECT_TRUE(p.Y == -135 || p.Y == 245) << p.Y;
   }
   EXPECT_TRUE(a.support.empty());
-  EXPECT_EQ(a.collisionsChecked, CollisionsChecked());
+  EXPECT_EQ(a.collisionsChecked, BuiltInCollisionCheck().Checked());
   EXPECT_TRUE(a.collisions.empty());
   // Boxes that meet at home never count: the ankle block stands inside its sole. The waist and
   // the upper arm hanging beside it do not meet, so they are tested.
@@ -173,7 +174,7 @@ TEST_F(Posture, LegSwungForwardRestsOnOneSoleAndThatToe) {
 }
 
 TEST_F(Posture, ShoulderSwungInCollidesAndNamesThePair) {
-  if (!CollisionsChecked()) GTEST_SKIP() << "a build without the collision library";
+  if (!BuiltInCollisionCheck().Checked()) GTEST_SKIP() << "a build without the collision library";
   // Just past home the upper arm starts cutting into the waist.
   FrameAnalysis a = At(With({{7, 0x8A}}));
   ASSERT_FALSE(a.collisions.empty());
@@ -203,18 +204,49 @@ TEST_F(Posture, SquatOntoTheHandsIsASupportFinding) {
   EXPECT_EQ(FindingText(f), "接地：左前腕、右前腕");
 }
 
+// Tests collisions, finding none: the reports of a check that does test them, in any build.
+class NoneFound final : public CollisionCheck {
+ public:
+  bool Checked() const override { return true; }
+  void Find(const FigureBoxes&, const std::vector<std::pair<int, int>>&, double,
+            std::vector<BoxCollision>&) const override {}
+};
+
 // The Windows build goes without the collision library: every report says that collisions went
-// unchecked, so that silence is never read as none found.
-TEST_F(Posture, ABuildThatChecksNoCollisionsSaysSo) {
-  EXPECT_EQ(At(Home()).collisionsChecked, CollisionsChecked());
-  const FileCheck check;
-  EXPECT_EQ(CheckFileText("a.txt", check).find(kCollisionsNotChecked) != std::string::npos,
-            !CollisionsChecked());
-  const std::string json = CheckJson({CheckedFile{"a.txt", check}});
-  EXPECT_NE(
-      json.find(std::string("\"collisions_checked\": ") + (CollisionsChecked() ? "true" : "false")),
-      std::string::npos)
-      << json;
+// unchecked, so that silence is never read as none found; a check that tests them says nothing.
+TEST(PostureReport, ACheckThatTestsNoCollisionsSaysSo) {
+  const NoneFound noneFound;
+  struct Case {
+    const char* name;
+    const CollisionCheck& collisions;
+    bool checked;
+  };
+  ChannelTable table;
+  table.NeutralPos = Home();
+  const MotionTable motions =
+      ReadMotionTable(testing::HandMotionText({{"30", {}}, {"30", {{7, 10}}}}));
+  std::map<bool, std::string> summaries;
+  for (const Case& c :
+       {Case{"unchecked", NoCollisionCheck(), false}, Case{"checked", noneFound, true}}) {
+    SCOPED_TRACE(c.name);
+    const PostureModel model(RobotDescription{}, Home(), c.collisions);
+    EXPECT_EQ(AnalyseFrame(model, PlaceFigure(Home(), Home())).collisionsChecked, c.checked);
+    const FileCheck check = CheckMotionTable(model, table, motions, 1, 60);
+    ASSERT_GT(check.frames, 0);
+    EXPECT_EQ(check.collisionsChecked, c.checked);
+    summaries[c.checked] = CheckFileText("a.txt", check);
+    EXPECT_EQ(summaries[c.checked].find(kCollisionsNotChecked) != std::string::npos, !c.checked)
+        << summaries[c.checked];
+    const std::string json = CheckJson({CheckedFile{"a.txt", check}});
+    EXPECT_NE(json.find(std::string("\"collisions_checked\": ") + (c.checked ? "true" : "false")),
+              std::string::npos)
+        << json;
+  }
+  // The same motion, the same report, but for those words at the end of its summary.
+  std::string expected = summaries[true];
+  ASSERT_FALSE(expected.empty());
+  expected.insert(expected.size() - 1, ", " + std::string(kCollisionsNotChecked));
+  EXPECT_EQ(summaries[false], expected);
 }
 
 // 70 degrees in 32 ms: far beyond a hobby servo's 430 degrees a second.
@@ -251,7 +283,7 @@ TEST_F(Posture, PoseLineReadAsTheRobotReadsItPaddedOrNot) {
 }
 
 TEST(PostureMotion, RangeLimitsAndTheWorstFrameOfEachKind) {
-  if (!CollisionsChecked()) GTEST_SKIP() << "a build without the collision library";
+  if (!BuiltInCollisionCheck().Checked()) GTEST_SKIP() << "a build without the collision library";
   RobotDescription d;
   d.limit[9] = AngleLimit{-30, 30};
   const PostureModel model(d, Home());

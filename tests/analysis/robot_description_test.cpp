@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "support/folder_files.h"
 
@@ -34,6 +39,64 @@ TEST(RobotDescription, SampleFileHoldsTheDefaults) {
   for (int b = 0; b < kFigureBoxes; ++b) EXPECT_FALSE(d->mass[b]) << b;
   for (int n = 1; n <= kChannels; ++n) EXPECT_FALSE(d->limit[n] || d->channelSecondsPer60Deg[n]);
   EXPECT_NEAR(defaults.RatedDegPerS(5), 428.6, 0.1);
+}
+
+// The keys in the sample, set or shown in a comment, as RobotDescriptionKeys names them; true
+// where the sample sets one.
+std::map<std::pair<std::string, std::string>, bool> SampleKeys(const std::string& text) {
+  std::map<std::pair<std::string, std::string>, bool> keys;
+  std::string table;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::string_view l = line;
+    const bool comment = l.starts_with('#');
+    if (comment) l.remove_prefix(1);
+    while (l.starts_with(' ')) l.remove_prefix(1);
+    auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    if (l.size() > 1 && l[0] == '[' && std::islower(static_cast<unsigned char>(l[1]))) {
+      table = std::string(l.substr(1, l.find(']') - 1));
+      if (table.starts_with("channel.")) table = "channel";
+      continue;
+    }
+    std::string key;
+    std::size_t end = 0;
+    if (l.starts_with('"')) {
+      end = l.find('"', 1);
+      if (end == std::string_view::npos) continue;
+      key = std::string(l.substr(1, end - 1));
+      ++end;
+    } else {
+      while (end < l.size() && isName(l[end])) ++end;
+      key = std::string(l.substr(0, end));
+    }
+    l.remove_prefix(end);
+    while (l.starts_with(' ')) l.remove_prefix(1);
+    if (key.empty() || !l.starts_with('=')) continue;
+    if (table == "mass" && FigureBoxIndex(key)) key = kAnyBoxName;
+    keys[{table, key}] = keys[{table, key}] || !comment;
+  }
+  return keys;
+}
+
+// The sample is the description's documentation: it shows every key the reader knows, and the
+// reader knows every key it shows or sets.
+TEST(RobotDescription, SampleFileShowsEveryKeyTheReaderKnows) {
+  const std::map<std::pair<std::string, std::string>, bool> sample =
+      SampleKeys(ReadSource("data/robot.toml"));
+  std::set<std::pair<std::string, std::string>> known;
+  for (const DescriptionKey& k : RobotDescriptionKeys()) {
+    EXPECT_TRUE(known.emplace(std::string(k.table), std::string(k.key)).second)
+        << k.table << "." << k.key << " twice";
+    EXPECT_TRUE(sample.contains({std::string(k.table), std::string(k.key)}))
+        << "the sample does not show " << k.table << "." << k.key;
+  }
+  int set = 0;
+  for (const auto& [key, isSet] : sample) {
+    EXPECT_TRUE(known.contains(key))
+        << "the reader does not know " << key.first << "." << key.second;
+    set += isSet ? 1 : 0;
+  }
+  EXPECT_GE(set, 10) << "the sample sets its defaults";
 }
 
 TEST(RobotDescription, EveryKeyIsRead) {
@@ -122,7 +185,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"LimitsCrossed", "[channel.3]\nmin_deg = 10\nmax_deg = -10\n", 1, 1, "min_deg"},
         BadCase{"ZeroSpeed", "[servo]\nseconds_per_60deg = 0\n", 2, 21, "more than 0"},
         BadCase{"PairOfOne", "[collision]\nallowed = [[\"胴\"]]\n", 2, 12, "pair"},
-        BadCase{"NotANumber", "[collision]\ntolerance = \"2\"\n", 2, 13, "not a number"}),
+        BadCase{"NotANumber", "[collision]\ntolerance = \"2\"\n", 2, 13, "not a number"},
+        // Each kind of bound, and an unknown key in each kind of table, word for word.
+        BadCase{"BelowItsLeast", "[balance]\ntip_deg = -1\n", 2, 11,
+                "\"tip_deg\" must be at least 0"},
+        BadCase{"PhysicsStepTooLong", "[physics]\ntime_step_s = 0.05\n", 2, 15,
+                "\"time_step_s\" must be 0.0001 to 0.01"},
+        BadCase{"PhysicsInertiaTooSmall", "[physics]\nrotor_inertia_kgm2 = 0\n", 2, 22,
+                "\"rotor_inertia_kgm2\" must be 1e-07 to 1"},
+        BadCase{"PhysicsOverloadTooLong", "[physics]\noverload_ms = 2e6\n", 2, 15,
+                "\"overload_ms\" must be 1 to 1e+06"},
+        BadCase{"PhysicsNotANumber", "[physics]\nsole_friction = true\n", 2, 17,
+                "\"sole_friction\" is not a number"},
+        BadCase{"UnknownKeyInAChannel", "[channel.3]\nspeed = 1\n", 2, 1,
+                "unknown key \"speed\" in [channel.3]"},
+        BadCase{"UnknownKeyInPhysics", "[physics]\ngravity = 9.8\n", 2, 1,
+                "unknown key \"gravity\" in [physics]"},
+        BadCase{"UnknownKeyAtTheTop", "tolerance = 2\n", 1, 1, "unknown key \"tolerance\""},
+        BadCase{"ATableThatIsNot", "servo = 3\n", 1, 9, "\"servo\" is not a table"},
+        BadCase{"AllowedNotAList", "[collision]\nallowed = 3\n", 2, 11,
+                "\"allowed\" is not a list of pairs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RobotDescription, FileMissingReadOrRejected) {

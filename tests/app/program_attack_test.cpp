@@ -7,16 +7,14 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "support/case_names.h"
-#include "support/deadline.h"
 #include "support/folder_faults.h"
 #include "support/link_peers.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -26,13 +24,9 @@ using namespace testing;
 
 // Waits until `path` exists (a pseudo-terminal's link the program makes).
 bool WaitForPath(const std::string& path) {
-  const Deadline deadline(ProgramProcess::kWaitMs);
   std::error_code ec;
-  while (!fs::exists(fs::symlink_status(path, ec))) {
-    if (deadline.Passed()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return WaitUntil([&] { return fs::exists(fs::symlink_status(path, ec)); },
+                   ProgramProcess::kWaitMs);
 }
 
 struct ClosedStreamsCase {

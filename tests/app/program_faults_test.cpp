@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "support/deadline.h"
 #include "support/folder_faults.h"
 #include "support/link_peers.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -27,7 +30,27 @@ using namespace testing;
 // Long enough for a sanitizer build on a loaded machine; a stalled link never answers at all.
 constexpr int kReplyWaitMs = 10000;
 
+// A pause where no sign from the program can be waited for; each use says why.
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Connections to the program's TCP port that it still holds, taken or queued: established, or
+// closed by the client and not yet by the program. Read from the kernel's table of sockets.
+int HeldConnections(int port) {
+  int held = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      if (!(fields >> slot >> local >> remote >> state)) continue;
+      const int localPort = std::stoi(local.substr(local.rfind(':') + 1), nullptr, 16);
+      if (localPort == port && (state == "01" || state == "08")) ++held;
+    }
+  }
+  return held;
+}
 
 // A client that connects, maybe sends a line, and closes at once, as health checks do.
 void Touch(const std::string& address, const char* bytes) {
@@ -40,6 +63,7 @@ TEST(ProgramFaults, TcpClientsThatCloseWhileQueuedNeverStallTheLink) {
   ProgramProcess p({"--link", "tcp:0"});
   const std::string address = p.LinkAddress();
   ASSERT_FALSE(address.empty()) << p.Err();
+  const int port = std::stoi(address.substr(address.rfind(':') + 1));
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     {
@@ -51,7 +75,9 @@ TEST(ProgramFaults, TcpClientsThatCloseWhileQueuedNeverStallTheLink) {
     Touch(address, "");
     Touch(address, "\r\n");
     Touch(address, "");
-    Pause(1000);
+    // The program has looked at each of them and let it go.
+    ASSERT_TRUE(WaitUntil([&] { return HeldConnections(port) == 0; }, kReplyWaitMs))
+        << HeldConnections(port) << " still held";
     TcpPeer next(address);
     ASSERT_TRUE(next.Connected());
     next.Write("\r\n");
@@ -90,12 +116,13 @@ TEST(ProgramFaults, TerminalPeerStartsCleanAfterAnotherLeftUnreadReplies) {
     ASSERT_TRUE(leaving.Ok());
     ASSERT_TRUE(leaving.Write("@01\n"));
     // Gone once its reply has been written, without reading it.
-    const Deadline written(kReplyWaitMs);
-    while (p.folder.Read("run.log").find(" out ") == std::string::npos && !written.Passed()) {
-      Pause(10);
-    }
-    ASSERT_NE(p.folder.Read("run.log").find(" out "), std::string::npos);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return p.folder.Read("run.log").find(" out ") != std::string::npos; }, kReplyWaitMs));
   }
+  // The program learns that the peer has gone from its own watch on the terminal's path, and
+  // only then throws away what the peer left unread; nothing it does shows from outside without
+  // opening the terminal, which would be the next peer's arrival. So the next one comes a while
+  // later, as a user's next program would.
   Pause(300);
   TerminalPeer next(path);
   ASSERT_TRUE(next.Ok());
@@ -116,6 +143,7 @@ TEST(ProgramFaults, SecondSignalDoesNotCutTheOrderlyEndShort) {
     ASSERT_EQ(Ask(peer, UniformPoseLine("02", 0x30, "\n")).substr(0, 3), "a80");
     ASSERT_EQ(WaitStanding(peer), Standing(0x30));
     p.Signal(SIGTERM);
+    // The gap is the case itself: where in the orderly end the second signal lands.
     if (gapMs > 0) Pause(gapMs);
     p.Signal(SIGTERM);
     EXPECT_EQ(p.Finish(), 0) << p.Err();
@@ -228,7 +256,10 @@ TEST(ProgramFaults, BurstThrownAwayIsARecordOfItsOwn) {
   ASSERT_EQ(peer.Ask("\n"), Standing(0x80));
   // Right after a reply the program does not read for a while: the burst piles up whole.
   peer.Write(std::string(300, 'x') + "\n");
-  Pause(300);
+  // Thrown away before the next line comes, which would otherwise join the pile.
+  ASSERT_TRUE(
+      WaitUntil([&] { return p.folder.Read("run.log").find(" overflow ") != std::string::npos; },
+                kReplyWaitMs));
   EXPECT_EQ(peer.Ask("\n"), Standing(0x80));
   p.Signal(SIGTERM);
   EXPECT_EQ(p.Finish(), 0) << p.Err();

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "support/loop_rounds.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -30,12 +30,15 @@ using testing::TerminalPeer;
 // generous time has passed.
 std::int64_t WaitQueued(PtyDevice& d, std::int64_t count) {
   std::int64_t waiting = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (d.ClearError(waiting) && waiting < count && std::chrono::steady_clock::now() < deadline) {
-    // With nothing queued this sleeps until input comes; with some queued it returns at once, and
-    // the rest is given a moment to arrive.
-    if (d.WaitForInput(20)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  testing::WaitUntil(
+      [&] {
+        if (!d.ClearError(waiting) || waiting >= count) return true;
+        // With nothing queued this sleeps until input comes; with some queued it returns at once,
+        // and the rest is looked for again shortly.
+        d.WaitForInput(20);
+        return false;
+      },
+      20000);
   return waiting;
 }
 

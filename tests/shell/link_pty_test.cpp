@@ -6,14 +6,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <functional>
 #include <thread>
 
+#include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -33,9 +36,7 @@ class LinkPtyTest : public ::testing::Test {
 
   // Opening purges what waits, so the peer starts talking only once the port is open.
   void WaitOpens(int n) {
-    for (int i = 0; i < 1000 && opens < n; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testing::WaitUntil([&] { return opens >= n; }, 5000);
   }
 
   void SetUp() override {
@@ -85,9 +86,8 @@ class LinkPtyTest : public ::testing::Test {
     while (!peerDone) {
       f.Com->setCurrentIndex(2);
       emit f.Com->activated(2);  // "COM3"; the link starts from the event loop
-      QCoreApplication::processEvents();
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // The link runs in here until it is ended; then it is chosen again unless the peer is done.
+      if (QTest::qWaitFor([&] { return peerDone.load(); }, testing::kLookAgainMs)) break;
     }
     t.join();
     QCoreApplication::processEvents();
@@ -192,7 +192,9 @@ TEST_F(LinkPtyTest, HalfLineSurvivesTheEndOfTheLink) {
   std::string reply;
   Run([&] {
     pty.Write("@01A");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Taken by the port: the pump holds it as the unfinished line.
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] { return testing::OnGui(&f, [&] { return f.Link().RecvBuf == "@01A"; }); }, 5000));
     endRequests = 1;  // the user ends the link and chooses the port again
     WaitOpens(2);
     pty.Write("11\n");

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "common/numtext.h"
 #include "motions/motion_file.h"
@@ -26,8 +27,11 @@ class MotionButtonsTest : public ::testing::Test {
 
   void Drop(QWidget* target, const std::vector<std::string>& names) {
     testing::DropFiles(target, w.folder, names);
-    // The drop is handled once the drag has finished.
-    QTest::qWait(20);
+    // The drop is handled once the drag has finished, from the event loop: posted as this mark is
+    // after it, so by the time the mark has been seen the drop has been handled to its end.
+    bool marked = false;
+    QTimer::singleShot(0, [&marked] { marked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marked; }, 5000));
   }
 };
 

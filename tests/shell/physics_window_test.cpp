@@ -14,11 +14,11 @@
 #include "shell/form1.h"
 #include "shell/monitor/link_monitor.h"
 #include "shell/monitor/traffic_model.h"
-#include "support/deadline.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/pty_pair.h"
 #include "support/shown_window.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -37,9 +37,7 @@ class PhysicsWindowTest : public testing::ShownWindowTest {
   // Lets the window's own timer run the simulation until `done` or the deadline.
   template <typename Done>
   bool RunUntil(Done done, int ms = 10000) {
-    const testing::Deadline deadline(ms);
-    while (!done() && !deadline.Passed()) QTest::qWait(deadline.Cap(20));
-    return done();
+    return QTest::qWaitFor(done, ms);
   }
 };
 
@@ -151,11 +149,9 @@ TEST_F(PhysicsWindowTest, RepliesAreTheSameWithAndWithoutPhysics) {
         replies.push_back(last);
         // Under gravity the lean topples the robot while the link goes on.
         if (physics && line == lean) {
-          const testing::Deadline deadline(10000);
-          while (!testing::OnGui(&f, [&] { return f.Physics().WaistTiltDeg() > 45; }) &&
-                 !deadline.Passed()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(deadline.Cap(10)));
-          }
+          testing::WaitUntil(
+              [&] { return testing::OnGui(&f, [&] { return f.Physics().WaistTiltDeg() > 45; }); },
+              10000);
         }
       }
     });

@@ -27,11 +27,14 @@ constexpr const char* kFailed = "ファイルが保存できませんでした�
 
 // The file dialog the entry opened, once it is up.
 QFileDialog* OpenDialog() {
-  for (int i = 0; i < 200; ++i) {
-    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) return d;
-    QTest::qWait(10);
-  }
-  return nullptr;
+  QFileDialog* dialog = nullptr;
+  const bool up = QTest::qWaitFor(
+      [&] {
+        dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return dialog != nullptr;
+      },
+      5000);
+  return up ? dialog : nullptr;
 }
 
 using SavePictureEntry = testing::ShownWindowTest;
@@ -55,7 +58,7 @@ TEST_F(SavePictureEntry, SavesTheDrawingAreaThroughTheDialog) {
   ASSERT_NE(buttons->button(QDialogButtonBox::Save), nullptr);
   buttons->button(QDialogButtonBox::Save)->click();
   const std::string path = w.folder.File("画像2.png");
-  for (int i = 0; i < 200 && !QFile::exists(QString::fromStdString(path)); ++i) QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(path)); }, 5000));
 
   QImage saved(QString::fromStdString(path), "PNG");
   ASSERT_FALSE(saved.isNull());

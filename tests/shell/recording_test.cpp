@@ -33,6 +33,7 @@
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -40,8 +41,6 @@ namespace {
 using testing::OnGui;
 
 using testing::kReply;
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The sample DEF.INI with trims and reversed channels, so the recorded file's logical positions
 // differ from the servo positions on the line.
@@ -114,7 +113,7 @@ class RecordingTest : public ::testing::Test {
   // entry returns with the dialog up, and the answer is carried out from the loop.
   void StopThroughDialog() {
     f.RecStop->trigger();
-    for (int i = 0; i < 2000 && !dialogSeen; ++i) QTest::qWait(5);
+    if (!QTest::qWaitFor([this] { return dialogSeen; }, 10000)) return;
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
   }
@@ -218,11 +217,12 @@ TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
     };
     auto waitIdle = [&] {
       std::string reply;
-      for (int i = 0; i < 600; ++i) {
-        reply = ask("\n");
-        if (reply.size() == kReply && reply[0] == 'A') break;
-        SleepMs(20);
-      }
+      testing::WaitUntil(
+          [&] {
+            reply = ask("\n");
+            return reply.size() == kReply && reply[0] == 'A';
+          },
+          30000);
       return reply;
     };
     bool open = false;
@@ -231,10 +231,8 @@ TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
       f.Com->setCurrentIndex(2);
       emit f.Com->activated(2);  // the link starts from the event loop
     });
-    for (int i = 0; i < 2000 && !open; ++i) {
-      open = OnGui(&f, [&] { return f.Port().IsComOpen(); });
-      if (!open) SleepMs(5);
-    }
+    open =
+        testing::WaitUntil([&] { return OnGui(&f, [&] { return f.Port().IsComOpen(); }); }, 10000);
     if (open) {
       for (std::size_t i = 0; i < lines.size(); ++i) {
         ask(lines[i] + "\r\n");

@@ -28,6 +28,7 @@
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -36,6 +37,7 @@ using testing::OnGui;
 
 using testing::kReply;
 
+// A pause where no sign from the window can be waited for; each use says why.
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The reply of the robot with every channel at `value`, standing or moving.
@@ -94,21 +96,31 @@ class SoakTest : public ::testing::Test {
 
   // Peer side: the user chooses COM3 once the robot stands; returns once the port is open.
   bool StartLink() {
-    for (;;) {
-      const bool chosen = OnGui(&f, [this] {
-        if (w.toolkit.RunTimerEnabled()) return false;
-        f.Com->setCurrentIndex(2);
-        emit f.Com->activated(2);
-        return true;
-      });
-      if (chosen) break;
-      SleepMs(20);
-    }
-    for (int i = 0; i < 2000; ++i) {
-      if (OnGui(&f, [this] { return f.Port().IsComOpen(); })) return true;
-      SleepMs(5);
-    }
-    return false;
+    const bool chosen = testing::WaitUntil(
+        [this] {
+          return OnGui(&f, [this] {
+            if (w.toolkit.RunTimerEnabled()) return false;
+            f.Com->setCurrentIndex(2);
+            emit f.Com->activated(2);
+            return true;
+          });
+        },
+        60000);
+    return chosen &&
+           testing::WaitUntil([this] { return OnGui(&f, [this] { return f.Port().IsComOpen(); }); },
+                              10000);
+  }
+
+  // Peer side: waits until the gap after the last answered line is over, so that what is sent
+  // next is read as it comes.
+  void WaitLineGapOver() {
+    testing::WaitUntil(
+        [this] {
+          return OnGui(&f, [this] {
+            return w.toolkit.NowMs() - f.Link().LastLineTime >= ComLink::kLineGapMs;
+          });
+        },
+        10000);
   }
 
   // Peer side: the user presses the end-of-link button.
@@ -123,14 +135,15 @@ class SoakTest : public ::testing::Test {
     return pty->Read(kReply, 10000);
   }
 
-  // Status queries, 100 ms apart, until the robot stands.
+  // Status queries until the robot stands.
   std::string WaitIdle() {
     std::string reply;
-    for (int i = 0; i < 600; ++i) {
-      reply = Ask("\n");
-      if (reply.size() == kReply && reply[0] == 'A') break;
-      SleepMs(100);
-    }
+    testing::WaitUntil(
+        [&] {
+          reply = Ask("\n");
+          return reply.size() == kReply && reply[0] == 'A';
+        },
+        60000);
     return reply;
   }
 
@@ -145,7 +158,7 @@ class SoakTest : public ::testing::Test {
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<std::size_t> size(1, paced ? 255 : 4096);
     if (paced) {
-      SleepMs(100);
+      WaitLineGapOver();
     } else {
       pty->Write("\n");
     }
@@ -160,6 +173,7 @@ class SoakTest : public ::testing::Test {
       }
       if (!pty->Write(chunk)) break;
       sent += chunk.size();
+      // Not a wait but the pace of this sender: a chunk a millisecond, whatever the program does.
       if (paced) SleepMs(1);
     }
     stop = true;
@@ -190,16 +204,14 @@ TEST_F(SoakTest, RandomBytesThenValidLinesAreAnsweredRight) {
       const std::size_t before = OnGui(&f, [this] { return f.Link().RecvBuf.size(); });
       if (before == kMaxUnfinishedLine) break;
       pty->Write(piece);
-      for (int k = 0; k < 10000; ++k) {
-        if (OnGui(&f, [this] { return f.Link().RecvBuf.size(); }) != before) break;
-        SleepMs(1);
-      }
+      testing::WaitUntil(
+          [&] { return OnGui(&f, [this] { return f.Link().RecvBuf.size(); }) != before; }, 10000);
     }
     longest = OnGui(&f, [this] { return f.Link().RecvBuf.size(); });
     afterJunk = Ask("\n");
     afterJunk = WaitIdle();
     for (int v : {0x10, 0x9a, 0xef}) {
-      SleepMs(100);
+      WaitLineGapOver();
       accepted.push_back(Ask(testing::UniformPoseLine("08", v) + "\r\n"));
       ended.push_back(WaitIdle());
     }
@@ -228,7 +240,9 @@ TEST_F(SoakTest, PeerHangsUpAndComesBackOnANewCable) {
     if (!StartLink()) return;
     first = Ask("\n");
     pty->HangUp();
-    // The program notices; from then on its link loop must sleep, not spin.
+    // The program notices; from then on its link loop must sleep, not spin. Nothing is to happen
+    // here, and what is counted is how often the loop wakes over a period: so the period is
+    // waited out, after the first moments in which the program takes in the hang-up.
     SleepMs(300);
     const long before = sleeps;
     SleepMs(1000);
@@ -243,7 +257,7 @@ TEST_F(SoakTest, PeerHangsUpAndComesBackOnANewCable) {
     back = Ask("\n");
 
     // This time the peer goes away in the middle of a motion, while the drawing code pumps.
-    SleepMs(100);
+    WaitLineGapOver();
     Ask(testing::UniformPoseLine("20", 0x44) + "\r\n");  // 512 ms
     pty->HangUp();
     pty = std::make_unique<testing::PtyPair>();

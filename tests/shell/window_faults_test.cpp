@@ -23,6 +23,7 @@
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -74,16 +75,20 @@ TEST(WindowFaults, BurstThrownAwayIsARedRowInTheMonitor) {
   f.Monitor_Open();
   std::atomic<bool> open{false};
   std::atomic<bool> done{false};
+  std::atomic<bool> overflowed{false};
+  const int listener = f.Link().AddListener([&](const LinkEvent& event) {
+    if (event.kind == LinkEvent::Kind::Overflow) overflowed = true;
+  });
   std::string first;
   std::string after;
   std::thread peer([&] {
-    for (int i = 0; i < 2000 && !open; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::WaitUntil([&] { return open.load(); }, 10000);
     pty.Write("\n");
     first = pty.Read(kReply, 5000);
-    // Right after a reply the port is not read for a while: the burst piles up whole.
+    // Right after a reply the port is not read for a while: the burst piles up whole, and is
+    // thrown away before the next line comes, which would otherwise join the pile.
     pty.Write(std::string(300, 'x') + "\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testing::WaitUntil([&] { return overflowed.load(); }, 5000);
     pty.Write("\n");
     after = pty.Read(kReply, 5000);
     done = true;
@@ -97,6 +102,7 @@ TEST(WindowFaults, BurstThrownAwayIsARedRowInTheMonitor) {
   f.Link().Com_Click("COM3");
   driver.stop();
   peer.join();
+  f.Link().RemoveListener(listener);
   EXPECT_EQ(first, testing::Standing(0x80));
   EXPECT_EQ(after, testing::Standing(0x80));
 

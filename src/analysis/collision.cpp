@@ -1,9 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <algorithm>
-
 #include "analysis/collision.h"
 
+#include <algorithm>
+
 namespace marlu {
+namespace {
+
+class Unchecked final : public CollisionCheck {
+ public:
+  bool Checked() const override { return false; }
+  void Find(const FigureBoxes&, const std::vector<std::pair<int, int>>&, double,
+            std::vector<BoxCollision>&) const override {}
+};
+
+}  // namespace
+
+const CollisionCheck& NoCollisionCheck() {
+  static const Unchecked unchecked;
+  return unchecked;
+}
 
 bool BoundsTouch(const BoxCorners& a, const BoxCorners& b, double gap) {
   auto lo = [](const BoxCorners& c, float Point3D::*axis) {
