@@ -144,7 +144,7 @@ void FrameFindings(const PostureModel& model, const FrameAnalysis& frame, std::i
 ChannelPositions TargetsOf(std::string_view poseLine) {
   ChannelPositions target{};
   for (int n = 1; n <= kChannels; ++n) {
-    target[static_cast<std::size_t>(n)] =
+    target[n] =
         static_cast<std::int16_t>(ReadHexField(poseLine, static_cast<std::size_t>(3 * n + 1)));
   }
   return target;

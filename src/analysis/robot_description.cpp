@@ -251,7 +251,7 @@ void ReadMass(const toml::table& t, RobotDescription& d) {
 double RobotDescription::RatedDegPerS(int channel) const {
   double seconds = secondsPer60Deg;
   if (channel >= 1 && channel <= kChannels) {
-    seconds = channelSecondsPer60Deg[static_cast<std::size_t>(channel)].value_or(seconds);
+    seconds = channelSecondsPer60Deg[channel].value_or(seconds);
   }
   return 60.0 / seconds;
 }

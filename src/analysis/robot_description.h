@@ -54,9 +54,9 @@ struct RobotDescription {
   std::array<std::optional<double>, kFigureBoxes> mass{};
   // Rated speed of a servo: seconds per 60 degrees, for every channel unless set per channel.
   double secondsPer60Deg = 0.14;
-  std::array<std::optional<double>, kChannels + 1> channelSecondsPer60Deg{};
+  ChannelArray<std::optional<double>> channelSecondsPer60Deg{};
   // Per channel, the angles it may reach, in degrees from home; nothing: the servo's own range.
-  std::array<std::optional<AngleLimit>, kChannels + 1> limit{};
+  ChannelArray<std::optional<AngleLimit>> limit{};
   // Balance: a margin below this many units is marginal; below 0 the robot tips.
   double warningMargin = 20;
   // Corners within this many units of the floor touch it.

@@ -45,9 +45,9 @@ std::uint8_t MirroredOnPartner(const ChannelTable& table,
   const int m = MirrorPartner(n);
   // What the figure draws: the servo position the row sends (its low 8 bits) against neutral.
   const int servo = table.ServoFromLogical(n, pos[static_cast<std::size_t>(n - 1)]) & 0xFF;
-  const int from = servo - table.NeutralPos[static_cast<std::size_t>(n)];
+  const int from = servo - table.NeutralPos[n];
   const int sense = (TurnsAboutX(n) ? 1 : -1) * KestanM::AngleSign(n) * KestanM::AngleSign(m);
-  int target = table.NeutralPos[static_cast<std::size_t>(m)] + sense * from;
+  int target = table.NeutralPos[m] + sense * from;
   if (target < 0 || target > 255) {
     ++clamped;
     target = std::clamp(target, 0, 255);

@@ -12,8 +12,8 @@ int RecordedLogical(const ChannelTable& table, int n, int servo) {
     return logical;
   }
   // LogicalFromServo gave the distance on the wrong side of the trim; count the other way round.
-  const int trim = table.Trim[static_cast<std::size_t>(n)];
-  if (table.Reverse[static_cast<std::size_t>(n)] != 0) return (255 + trim - servo) & 0xFF;
+  const int trim = table.Trim[n];
+  if (table.Reverse[n] != 0) return (255 + trim - servo) & 0xFF;
   return (servo - trim) & 0xFF;
 }
 

@@ -44,7 +44,7 @@ std::vector<RowMotion> RowMotions(const MotionTable& table, int rows, const Chan
       // As the frame loop reads the line, padded by Motion.
       m.timeMs = MotionTimeMsOf(line);
       for (int n = 1; n <= kChannels; ++n) {
-        m.to[static_cast<std::size_t>(n)] =
+        m.to[n] =
             static_cast<std::int16_t>(ReadHexField(line, static_cast<std::size_t>(3 * n + 1)));
       }
     }

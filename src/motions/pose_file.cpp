@@ -31,8 +31,7 @@ std::string PoseFileLine(const ChannelTable& table) {
   std::string line = "@30";
   for (int n = 1; n <= kChannels; ++n) {
     line.push_back(ChannelLetter(n));
-    AppendHex2(line, table.LogicalFromServo(n, table.CurrentPos[static_cast<std::size_t>(n)]),
-               true);
+    AppendHex2(line, table.LogicalFromServo(n, table.CurrentPos[n]), true);
   }
   line += ",+00!00";
   return line;

@@ -27,7 +27,7 @@ class TreeSink final : public FigureSink {
   void SetColor(FigureColor) override {}
   void BeginPart(int channel, char letter, bool fromWaist) override {
     begun_ = true;
-    const int known = tree_.partOf[static_cast<std::size_t>(channel)];
+    const int known = tree_.partOf[channel];
     if (known >= 0) {
       current_ = known;
       fresh_ = false;
@@ -44,7 +44,7 @@ class TreeSink final : public FigureSink {
                                 : std::array<double, 3>{0, 1, 0};
     tree_.parts.push_back(part);
     current_ = static_cast<int>(tree_.parts.size()) - 1;
-    tree_.partOf[static_cast<std::size_t>(channel)] = current_;
+    tree_.partOf[channel] = current_;
     fresh_ = true;
   }
   void SetPlacement(float x, float y, float z, std::string_view rot) override {
@@ -293,7 +293,7 @@ std::string MakeUrdf(const PostureModel& posture) {
     out += "  </link>\n";
     if (part.parent < 0) continue;
     const Point3D& o = b.tree.parts[static_cast<std::size_t>(part.parent)].origin;
-    const std::optional<AngleLimit>& limit = d.limit[static_cast<std::size_t>(part.channel)];
+    const std::optional<AngleLimit>& limit = d.limit[part.channel];
     // The limits are the servo's angles from home; the joint turns with the figure's sign.
     const double sign = KestanM::AngleSign(part.channel);
     const double lo = limit ? limit->minDeg * kPi / 180 * sign : -kPi;

@@ -286,8 +286,7 @@ PhysicsFileCheck CheckMotionPhysics(const PhysicsModel& model, const ChannelTabl
   PhysicsState state(model);
   ChannelPositions positions{};
   for (int n = 1; n <= kChannels; ++n) {
-    positions[static_cast<std::size_t>(n)] =
-        static_cast<std::int16_t>(table.NeutralPos[static_cast<std::size_t>(n)] & 0xFF);
+    positions[n] = static_cast<std::int16_t>(table.NeutralPos[n] & 0xFF);
   }
   if (start) positions = *start;
   SettleOnFloor(model, state, positions);

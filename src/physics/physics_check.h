@@ -70,9 +70,9 @@ class PhysicsWatch {
     double x = 0, y = 0;
   };
   std::array<Stance, kFigureBoxes> stance_{};
-  std::array<double, kChannels + 1> stallMs_{};
-  std::array<int, kChannels + 1> stallRow_{};
-  std::array<std::int32_t, kChannels + 1> stallAt_{};
+  ChannelArray<double> stallMs_{};
+  ChannelArray<int> stallRow_{};
+  ChannelArray<std::int32_t> stallAt_{};
   std::map<int, double> edgeMs_;  // per row
   std::map<std::tuple<int, int, int>, PhysicsFinding> kept_;
   std::vector<PhysicsFinding> fresh_;

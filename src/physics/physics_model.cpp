@@ -63,10 +63,10 @@ std::unique_ptr<PhysicsModel> PhysicsModel::Make(const PostureModel& posture, st
     const std::string id = "ch" + std::to_string(n);
     const int joint = mj_name2id(mj, mjOBJ_JOINT, id.c_str());
     if (joint < 0) continue;
-    m->qpos_[static_cast<std::size_t>(n)] = mj->jnt_qposadr[joint];
-    m->dof_[static_cast<std::size_t>(n)] = mj->jnt_dofadr[joint];
-    m->actuator_[static_cast<std::size_t>(n)] = mj_name2id(mj, mjOBJ_ACTUATOR, id.c_str());
-    m->rated_[static_cast<std::size_t>(n)] = posture.Description().RatedDegPerS(n) * kPi / 180;
+    m->qpos_[n] = mj->jnt_qposadr[joint];
+    m->dof_[n] = mj->jnt_dofadr[joint];
+    m->actuator_[n] = mj_name2id(mj, mjOBJ_ACTUATOR, id.c_str());
+    m->rated_[n] = posture.Description().RatedDegPerS(n) * kPi / 180;
   }
   for (int i = 0; i < kFigureBoxes; ++i) {
     m->geom_[static_cast<std::size_t>(i)] = mj_name2id(mj, mjOBJ_GEOM, kBoxIds[i]);

@@ -40,7 +40,7 @@ struct FigureTree {
   std::vector<FigurePart> parts;
   std::array<FigureBox, kFigureBoxes> boxes{};
   // The part of each channel; -1 where the figure has none (23 and 24).
-  std::array<int, kChannels + 1> partOf{};
+  ChannelArray<int> partOf{};
 };
 FigureTree ReadFigureTree(const ChannelPositions& neutral);
 
@@ -78,14 +78,14 @@ class PhysicsModel {
   int TorsoBody() const { return torsoBody_; }
   int FloorGeom() const { return floorGeom_; }
   // -1 for a channel without a joint.
-  int JointQpos(int channel) const { return qpos_[static_cast<std::size_t>(channel)]; }
-  int JointDof(int channel) const { return dof_[static_cast<std::size_t>(channel)]; }
-  int Actuator(int channel) const { return actuator_[static_cast<std::size_t>(channel)]; }
+  int JointQpos(int channel) const { return qpos_[channel]; }
+  int JointDof(int channel) const { return dof_[channel]; }
+  int Actuator(int channel) const { return actuator_[channel]; }
   int BoxGeom(int box) const { return geom_[static_cast<std::size_t>(box)]; }
   // The box of a geom; -1 for the floor.
   int BoxOfGeom(int geom) const;
   // The servo's rated speed, radians per second.
-  double RatedRadPerS(int channel) const { return rated_[static_cast<std::size_t>(channel)]; }
+  double RatedRadPerS(int channel) const { return rated_[channel]; }
 
  private:
   PhysicsModel(const PostureModel& posture) : posture_(posture) {}
@@ -98,10 +98,10 @@ class PhysicsModel {
   int waistBody_ = -1;
   int torsoBody_ = -1;
   int floorGeom_ = -1;
-  std::array<int, kChannels + 1> qpos_{};
-  std::array<int, kChannels + 1> dof_{};
-  std::array<int, kChannels + 1> actuator_{};
-  std::array<double, kChannels + 1> rated_{};
+  ChannelArray<int> qpos_{};
+  ChannelArray<int> dof_{};
+  ChannelArray<int> actuator_{};
+  ChannelArray<double> rated_{};
   std::array<int, kFigureBoxes> geom_{};
 };
 
@@ -117,13 +117,13 @@ class PhysicsState {
   const mjData_* Mj() const { return data_; }
   double TimeS() const;
   // Each servo's own target, radians: the commanded angle reached at no more than rated speed.
-  const std::array<double, kChannels + 1>& ServoTargets() const { return servo_; }
+  const ChannelArray<double>& ServoTargets() const { return servo_; }
 
  private:
   friend void StandUpright(const PhysicsModel&, PhysicsState&, const ChannelPositions&);
   friend void StepPhysics(const PhysicsModel&, PhysicsState&, const ChannelPositions&);
   mjData_* data_ = nullptr;
-  std::array<double, kChannels + 1> servo_{};
+  ChannelArray<double> servo_{};
 };
 
 // The robot at rest in the pose `positions`, waist upright, its lowest corner on the floor.

@@ -4,6 +4,8 @@
 // carries no channel).
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 namespace marlu {
@@ -15,8 +17,24 @@ inline constexpr char ChannelLetter(int n, bool lower = false) {
   return static_cast<char>((lower ? 96 : 64) + n);
 }
 
+// Values by channel number, [1] to [kChannels]: indexed by the channel as the board and its files
+// number it, so no arithmetic stands between a channel and its value. [0] carries no channel.
+template <typename T>
+struct ChannelArray : std::array<T, kChannels + 1> {
+  using Base = std::array<T, kChannels + 1>;
+  using Base::operator[];
+  constexpr T& operator[](int channel) {
+    assert(channel >= 0 && channel <= kChannels);
+    return Base::operator[](static_cast<std::size_t>(channel));
+  }
+  constexpr const T& operator[](int channel) const {
+    assert(channel >= 0 && channel <= kChannels);
+    return Base::operator[](static_cast<std::size_t>(channel));
+  }
+};
+
 struct ChannelTable {
-  using Column = std::array<std::int16_t, kChannels + 1>;
+  using Column = ChannelArray<std::int16_t>;
   Column NeutralPos{};
   Column CurrentPos{};
   Column TargetPos{};

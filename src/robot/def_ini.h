@@ -21,7 +21,7 @@ struct DefIni {
   std::vector<std::string> axisNames;  // field 8 of every channel line that has one
   // Field 8 by channel (index 1 to 24); empty where the channel's line has none. The axis list
   // above is positional and skips such channels; this one keeps every name at its channel.
-  std::array<std::string, kChannels + 1> channelNames;
+  ChannelArray<std::string> channelNames;
   // Values that were read, but not as written ("DEF.INI:5: the trim 99999999999999999999 is
   // beyond -32768 to 32767 and is taken as 32767", "DEF.INI:6: the direction 10 is more than one
   // character; only its last is read, and it is taken as normal"), in English; the table is usable

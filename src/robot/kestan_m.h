@@ -16,7 +16,7 @@ class KestanM {
  public:
   ChannelTable table;
   // Joint angle per channel in degrees; 0 stands as in the neutral layout.
-  std::array<float, kChannels + 1> JointAngle{};
+  ChannelArray<float> JointAngle{};
   Point3D JointPoint;
 
   // Emits the figure (22 boxes on a chain of joints) for the current positions, with the waist at

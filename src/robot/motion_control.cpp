@@ -77,7 +77,7 @@ void MotionControl::RunTimer_Timer() {
   ChannelTable& t = robot_.table;
 
   const std::int32_t motionTimeMs = MotionTimeMsOf(PoseLine);
-  std::array<std::int16_t, kChannels + 1> startPos{};
+  ChannelArray<std::int16_t> startPos{};
   for (int n = 1; n <= kChannels; ++n) startPos[n] = t.CurrentPos[n];
   for (int n = 1; n <= kChannels; ++n) {
     t.TargetPos[n] = static_cast<std::int16_t>(ReadHexField(PoseLine, 3 * n + 1));

@@ -19,7 +19,7 @@ using testing::HandRow;
 
 ChannelTable SampleTable() {
   ChannelTable t;
-  for (int n = 1; n <= kChannels; ++n) t.NeutralPos[static_cast<std::size_t>(n)] = 0x80;
+  for (int n = 1; n <= kChannels; ++n) t.NeutralPos[n] = 0x80;
   return t;
 }
 
@@ -101,7 +101,7 @@ TEST(BalanceRoll, LiftedLegRollsOntoItsFootAndCarriesTheStanceOn) {
   const PostureModel model(RobotDescription{}, table.NeutralPos);
   ChannelPositions lifted = table.NeutralPos;
   for (const auto& [channel, pos] : testing::LeftLeg(48, 96)) {
-    lifted[static_cast<std::size_t>(channel)] = static_cast<std::int16_t>(pos);
+    lifted[channel] = static_cast<std::int16_t>(pos);
   }
   const Balance b = AnalyseBalance(model, PlaceFigure(table.NeutralPos, lifted));
   EXPECT_EQ(b.verdict, Verdict::Tips);

@@ -91,7 +91,7 @@ TEST(ReadingFindings, ATidyFileAndTrailingBlankLinesSayNothing) {
 // Rows 0-2 loop back to row 1 with no stop target anywhere: whatever the repeats, it never ends.
 TEST(LoopFindings, ALoopWithoutAStopTargetNeverEnds) {
   ChannelTable table;
-  for (int n = 1; n <= kChannels; ++n) table.NeutralPos[static_cast<std::size_t>(n)] = 0x80;
+  for (int n = 1; n <= kChannels; ++n) table.NeutralPos[n] = 0x80;
   const PostureModel model(RobotDescription{}, table.NeutralPos);
   const std::string endless = Lines({kCalm, kCalm, HandRowText("30", {}, ",-01!00")});
   const std::string leaves =

@@ -43,7 +43,7 @@ double Mismatch(const FigureBoxes& mirrored, const FigureBoxes& original) {
 ChannelPositions ServoPositions(const ChannelTable& t, const std::array<std::uint8_t, 24>& pos) {
   ChannelPositions servo{};
   for (int n = 1; n <= kChannels; ++n) {
-    servo[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(
+    servo[n] = static_cast<std::int16_t>(
         t.ServoFromLogical(n, pos[static_cast<std::size_t>(n - 1)]) & 0xFF);
   }
   return servo;

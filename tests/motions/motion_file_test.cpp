@@ -94,8 +94,8 @@ TEST(ConvMotionLine, ServoPositionsThroughTheChannelTable) {
 TEST(ConvMotionLine, AllChannelsReversedWithTrim) {
   ChannelTable table;
   for (int n = 1; n <= kChannels; ++n) {
-    table.Reverse[static_cast<std::size_t>(n)] = -1;
-    table.Trim[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(n);
+    table.Reverse[n] = -1;
+    table.Trim[n] = static_cast<std::int16_t>(n);
   }
   std::string line = ConvMotionLine(table, FullPose("30", 0x80));
   ASSERT_EQ(line.size(), 75u);

@@ -92,9 +92,7 @@ TEST(PoseFileLine, PlaysBackToTheSamePose) {
   EXPECT_TRUE(rows[1].pose.empty());
   std::string line = ConvMotionLine(table, rows[0].pose);
   for (int n = 1; n <= kChannels; ++n) {
-    EXPECT_EQ(ReadHexField(line, static_cast<std::size_t>(3 * n + 1)),
-              table.CurrentPos[static_cast<std::size_t>(n)])
-        << n;
+    EXPECT_EQ(ReadHexField(line, static_cast<std::size_t>(3 * n + 1)), table.CurrentPos[n]) << n;
   }
 }
 

@@ -17,7 +17,7 @@ namespace marlu::testing {
 
 inline ChannelPositions PhysicsHome() {
   ChannelPositions p{};
-  for (int n = 1; n <= kChannels; ++n) p[static_cast<std::size_t>(n)] = 0x80;
+  for (int n = 1; n <= kChannels; ++n) p[n] = 0x80;
   return p;
 }
 
@@ -31,7 +31,7 @@ inline ChannelTable PhysicsTable() {
 // Home with each channel moved by the units given.
 inline ChannelPositions Moved(std::initializer_list<std::pair<int, int>> offsets) {
   ChannelPositions p = PhysicsHome();
-  for (const auto& [n, d] : offsets) p[static_cast<std::size_t>(n)] += static_cast<std::int16_t>(d);
+  for (const auto& [n, d] : offsets) p[n] += static_cast<std::int16_t>(d);
   return p;
 }
 
@@ -41,7 +41,7 @@ inline MotionRow PoseRow(const ChannelPositions& p, int ms) {
   std::snprintf(buf, sizeof buf, "@%02X", ms / 16);
   std::string pose = buf;
   for (int n = 1; n <= kChannels; ++n) {
-    std::snprintf(buf, sizeof buf, "%c%02X", 64 + n, p[static_cast<std::size_t>(n)] & 0xFF);
+    std::snprintf(buf, sizeof buf, "%c%02X", 64 + n, p[n] & 0xFF);
     pose += buf;
   }
   return MotionRow{pose, 1, 0};

@@ -33,8 +33,7 @@ void PlaceAsDrawn(const PhysicsModel& model, mjData* d, const ChannelPositions& 
   d->qpos[4] = d->qpos[5] = d->qpos[6] = 0;
   for (int n = 1; n <= kChannels; ++n) {
     if (model.JointQpos(n) < 0) continue;
-    d->qpos[model.JointQpos(n)] = JointRadians(n, pose[static_cast<std::size_t>(n)],
-                                               PhysicsHome()[static_cast<std::size_t>(n)]);
+    d->qpos[model.JointQpos(n)] = JointRadians(n, pose[n], PhysicsHome()[n]);
   }
 }
 
@@ -49,7 +48,7 @@ TEST_F(PhysicsModelTest, BoxesStandWhereTheFigureDrawsThemInAnyPose) {
   double worst = 0;
   for (int pose = 0; pose < 200; ++pose) {
     ChannelPositions p = PhysicsHome();
-    for (int n = 1; n <= kChannels; ++n) p[static_cast<std::size_t>(n)] += offset(random);
+    for (int n = 1; n <= kChannels; ++n) p[n] += offset(random);
     PlaceAsDrawn(*model, state.Mj(), p);
     mj_kinematics(model->Mj(), state.Mj());
     const FigureBoxes simulated = SimulatedBoxes(*model, state);
