@@ -299,6 +299,8 @@ void Form1::ShowFrame() {
   panel.setTop(panel.top() + kPanelCaptionStrip);
   if (CtrlBox->isVisible()) region -= panel;
   if (!region.isEmpty()) repaint(region);
+  // The channel's scroll bar shows the position just drawn.
+  if (channelValue_ != nullptr) ShowChannel();
 }
 
 void Form1::FollowScreen() {

@@ -313,6 +313,8 @@ class Form1 : public QWidget {
   void KeepEdits();
   // Shows the selected channel's position on its scroll bar as it changes.
   void FollowChannel();
+  // The bar and its value brought to the selected channel's position, without moving anything.
+  void ShowChannel();
   QLabel* channelValue_ = nullptr;
   QPointer<QFileDialog> pictureDialog_;
   QPointer<QFileDialog> recordDialog_;
