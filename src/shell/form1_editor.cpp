@@ -57,7 +57,9 @@ void Form1::Editor_Open(const std::string& path) {
         places_.saveFolder,
         [this] { return com_.IsComOpen() ? (linkName_.empty() ? "COM" : linkName_) : ""; },
         [this](bool on) { SetManualControl(on); },
-        [this] { return player_.PlayingRow(); },
+        [this] {
+          return PlayerRow{player_.PlayingRow(), player_.RowsBegun(), player_.RowBeganMs()};
+        },
         [this](int button, const std::string& file) { player_.RunBtn_OLEDragDrop(button, {file}); },
         places_.recoveryFolder,
     };

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <chrono>
@@ -439,6 +440,42 @@ TEST_F(MotionEditorWorkTest, PoseLibraryKeepsNamedPosesAndInsertsThemAsRows) {
   ASSERT_EQ(e->Model().rowCount(), 5);
   EXPECT_EQ(e->Model().Doc().Row(1).pos, e->Model().Doc().Row(3).pos);
   EXPECT_EQ(e->Model().Doc().StepOf(1), 1);
+}
+
+TEST_F(MotionEditorWorkTest, ThePlayheadFollowsEveryPassOfALoop) {
+  // Rows 01 and 02 loop (02 steps back to 01); the loop run out, 01's stop exit goes to 03.
+  w.folder.Write("loop.txt", UniformPoseLine("10", 0x60, ",+01!00\r\n") +
+                                 UniformPoseLine("10", 0x70, ",+01!03\r\n") +
+                                 UniformPoseLine("10", 0x90, ",-01!00\r\n") +
+                                 UniformPoseLine("10", 0x80, ",+00!00\r\n"));
+  ASSERT_TRUE(e->OpenPath(w.folder.File("loop.txt")));
+  e->Refresh();
+  const std::vector<PathStep> path = e->Plot->Path();
+  std::vector<int> rows;
+  for (const PathStep& s : path) rows.push_back(s.row);
+  ASSERT_EQ(rows, (std::vector<int>{0, 1, 2, 1, 3}));
+  e->SelectRows(0, 1);
+  // Looked at between the playback's frames: per pass (the player's count of rows begun), where
+  // the playhead stood last while the editor showed that pass's row.
+  const std::uint64_t before = f.Player().RowsBegun();
+  std::vector<double> lastSeen(path.size(), -1);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const int row = f.Player().PlayingRow();
+    const std::uint64_t pass = f.Player().RowsBegun() - before;
+    if (row < 0 || pass < 1 || pass > path.size() || e->PlayingRow() != row) return;
+    lastSeen[pass - 1] = e->Plot->PlayheadMs();
+  });
+  watch.start(0);
+  e->Play_Click();
+  watch.stop();
+  ASSERT_EQ(f.Player().RowsBegun() - before, path.size());
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    SCOPED_TRACE("pass " + std::to_string(k + 1) + ", row " + std::to_string(path[k].row));
+    EXPECT_GE(lastSeen[k], static_cast<double>(path[k].startMs));
+    EXPECT_LE(lastSeen[k], static_cast<double>(path[k].endMs));
+  }
+  EXPECT_LT(e->Plot->PlayheadMs(), 0) << "gone once the playback has ended";
 }
 
 TEST_F(MotionEditorWorkTest, TheChannelScrollBarFollowsThePositionWithoutMovingAnything) {
