@@ -19,10 +19,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -33,6 +31,7 @@
 #include "shell/editor/motion_editor.h"
 #include "shell/editor/motion_plot.h"
 #include "shell/editor/pose_library.h"
+#include "support/chart_layout.h"
 #include "support/deadline.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
@@ -167,9 +166,8 @@ TEST_F(MotionEditorWorkTest, PlayIsHeldOffWhileTheLinkIsOpenUnlessTakenOverByHan
       lineByHand = f.Motions().PoseLine;
     });
     const testing::Deadline deadline(10000);
+    // Each look waits for a round of the window's event loop, between two frames of the motion.
     while (testing::OnGui(&f, [&] { return w.toolkit.RunTimerEnabled(); }) && !deadline.Passed()) {
-      QTest::qWait(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     testing::OnGui(&f, [&] { e->ManualAct->setChecked(false); });
     pty.Write(peerLine + "\n");
@@ -274,7 +272,7 @@ TEST_F(MotionEditorWorkTest, DraggingARowsEndOnTheTimelineChangesItsTimeAsOneEdi
   ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
   Select(0, 1, 3, 1);
   e->Refresh();
-  QTest::qWait(20);
+  ASSERT_TRUE(testing::WaitChartLaidOut(e->Plot->chart()));
   const std::vector<EditRow> before = e->Model().Doc().Rows();
   const std::vector<PathStep> path = e->Plot->Path();
   ASSERT_GE(path.size(), 2u);
@@ -351,10 +349,8 @@ TEST_F(MotionEditorWorkTest, StatusClearsWhenAnEditSucceedsAndWhenThePlaybackEnd
   EXPECT_EQ(e->Model().PlayingRow(), 3);
   EXPECT_EQ(e->Model().headerData(3, Qt::Vertical, Qt::DisplayRole).toString(),
             QString::fromUtf8("▶03"));
-  const testing::Deadline deadline(10000);
-  while ((w.toolkit.RunTimerEnabled() || e->PlayingRow() >= 0) && !deadline.Passed()) {
-    QTest::qWait(5);
-  }
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !w.toolkit.RunTimerEnabled() && e->PlayingRow() < 0; }, 10000));
   EXPECT_EQ(e->PlayingRow(), -1);
   EXPECT_TRUE(e->StatusText().isEmpty()) << e->StatusText().toStdString();
 }
@@ -491,8 +487,7 @@ TEST_F(MotionEditorWorkTest, TheChannelScrollBarFollowsThePositionWithoutMovingA
   const std::string reply = f.Motions().StatusReply();
   const int want = f.Robot().table.CurrentPos[5];
   ASSERT_NE(was, want);
-  const testing::Deadline deadline(5000);
-  while (f.HScroll1->value() != want && !deadline.Passed()) QTest::qWait(10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.HScroll1->value() == want; }, 5000));
   EXPECT_EQ(f.HScroll1->value(), want);
   EXPECT_EQ(f.Robot().table.CurrentPos[5], want);
   EXPECT_EQ(f.Motions().StatusReply(), reply);
