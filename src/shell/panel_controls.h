@@ -2,9 +2,15 @@
 #pragma once
 // Qt's controls made to behave as the panel's controls do.
 
+#include <QGroupBox>
 #include <QObject>
+#include <QPushButton>
+#include <QStringList>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QEvent;
+class QMouseEvent;
 class QScrollBar;
 
 namespace marlu {
@@ -25,5 +31,41 @@ class NoToolTip : public QObject {
 // follows the large step, down to a few pixels (Qt's style holds it at a length that fills most
 // of a short groove).
 void SetUpPanelScrollBar(QScrollBar* bar);
+
+// The panel's frame line starts this far below its top (the margin-top of its style sheet); above
+// it the caption stands on the picture.
+inline constexpr int kPanelCaptionStrip = 7;
+
+// A button that takes files dropped on it.
+class DropButton : public QPushButton {
+  Q_OBJECT
+ public:
+  using QPushButton::QPushButton;
+ signals:
+  void filesDropped(const QStringList& paths);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+// The panel; a click on its free surface (press and release there) switches between filled and
+// outlined drawing.
+class PanelBox : public QGroupBox {
+  Q_OBJECT
+ public:
+  using QGroupBox::QGroupBox;
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool OnFreeSurface(QPointF pos) const;
+  bool pressedOnSurface_ = false;
+};
 
 }  // namespace marlu
