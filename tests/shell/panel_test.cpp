@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "render/view_controls.h"
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 #include "support/deadline.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"

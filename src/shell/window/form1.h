@@ -28,10 +28,10 @@
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
 #include "shell/file_places.h"
-#include "shell/panel_controls.h"
-#include "shell/physics_view.h"
-#include "shell/pose_review.h"
-#include "shell/view_mouse.h"
+#include "shell/window/panel_controls.h"
+#include "shell/window/physics_view.h"
+#include "shell/window/pose_review.h"
+#include "shell/window/view_mouse.h"
 
 class QAction;
 class QComboBox;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/panel_controls.h"
+#include "shell/window/panel_controls.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -14,8 +14,8 @@
 #include "analysis/editor_checks.h"
 #include "platform/qt_utf8.h"
 #include "shell/editor/motion_editor.h"
-#include "shell/form1.h"
-#include "shell/monitor_place.h"
+#include "shell/window/form1.h"
+#include "shell/window/monitor_place.h"
 
 namespace marlu {
 

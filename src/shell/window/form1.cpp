@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,7 +28,7 @@
 #include "render/view_controls.h"
 #include "shell/editor/motion_editor.h"
 #include "shell/monitor/link_monitor.h"
-#include "shell/panel_controls.h"
+#include "shell/window/panel_controls.h"
 
 namespace marlu {
 Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)

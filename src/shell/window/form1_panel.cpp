@@ -9,8 +9,8 @@
 
 #include "platform/qt_utf8.h"
 #include "render/view_controls.h"
-#include "shell/form1.h"
-#include "shell/panel_controls.h"
+#include "shell/window/form1.h"
+#include "shell/window/panel_controls.h"
 
 namespace marlu {
 namespace {
