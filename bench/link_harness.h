@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"

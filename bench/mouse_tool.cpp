@@ -12,7 +12,7 @@
 #include <string>
 
 #include "link_harness.h"
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 

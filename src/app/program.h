@@ -10,7 +10,7 @@
 #include "app/signal_watch.h"
 #include "app/transcript.h"
 #include "platform/qt_toolkit.h"
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 
 namespace marlu {
 

@@ -100,6 +100,8 @@ void MotionPlayer::Play(const MotionTable& table, int first) {
   WalkPlayerPath(table, row, repeats, stopFlag_, [&](int r) {
     std::string line = ConvMotionLine(table_, table[static_cast<std::size_t>(r)].pose);
     row_ = r;
+    ++rowsBegun_;
+    rowBeganMs_ = toolkit_.NowMs();
     motion_(line, 1);
     // Closing the window must end even a loop that has no stop exit.
     return !toolkit_.ShutdownRequested();

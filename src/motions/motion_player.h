@@ -51,6 +51,11 @@ class MotionPlayer {
   bool Playing() const { return playing_; }
   // The row whose motion runs now (or has just ended), -1 while no playback is under way.
   int PlayingRow() const { return playing_ ? row_ : -1; }
+  // Rows begun by every playback so far: a row played again counts again, so a loop's passes
+  // can be told apart.
+  std::uint64_t RowsBegun() const { return rowsBegun_; }
+  // The toolkit's clock when the row that plays now began.
+  std::uint32_t RowBeganMs() const { return rowBeganMs_; }
 
   const std::array<std::string, 3>& MotionFile() const { return motionFile_; }
   bool StopFlag() const { return stopFlag_; }
@@ -67,6 +72,8 @@ class MotionPlayer {
   bool stopFlag_ = false;
   bool playing_ = false;
   int row_ = -1;
+  std::uint64_t rowsBegun_ = 0;
+  std::uint32_t rowBeganMs_ = 0;
 };
 
 }  // namespace marlu

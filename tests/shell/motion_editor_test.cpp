@@ -23,6 +23,7 @@
 #include "motions/motion_file.h"
 #include "shell/editor/motion_plot.h"
 #include "support/case_names.h"
+#include "support/chart_layout.h"
 #include "support/drop_files.h"
 #include "support/folder_faults.h"
 #include "support/pose_lines.h"
@@ -257,7 +258,7 @@ TEST_F(MotionEditorTest, RowPlaysAsOneMotionLine) {
   std::string expected = UniformPoseLine("10", 0x83);
   EXPECT_EQ(f.Motions().PoseLine, expected);
   // The figure gets there in the row's time.
-  while (w.toolkit.RunTimerEnabled()) QTest::qWait(5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.toolkit.RunTimerEnabled(); }, 10000));
   EXPECT_EQ(w.Pos(1), 0x83);
 }
 
@@ -380,7 +381,7 @@ TEST_F(MotionEditorTest, ClosingWithUnsavedChangesAsks) {
 TEST_F(MotionEditorTest, DroppedFileOpens) {
   w.folder.Write("other.txt", UniformPoseLine("20", 0x40, ",+00!00\r\n"));
   testing::DropFiles(e, w.folder, {"other.txt"});
-  for (int i = 0; i < 200 && e->Model().rowCount() != 1; ++i) QTest::qWait(5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return e->Model().rowCount() == 1; }, 10000));
   EXPECT_EQ(e->Model().rowCount(), 1);
   EXPECT_TRUE(e->windowTitle().contains("other.txt"));
 }
@@ -478,7 +479,7 @@ TEST_F(MotionEditorTest, PlotClickSelectsTheRowPlayingThen) {
   e->resize(1000, 700);
   Select(0, 1, 5, 1);
   e->Refresh();
-  QTest::qWait(50);
+  ASSERT_TRUE(testing::WaitChartLaidOut(e->Plot->chart()));
   // The path: rows 0, 1, 2, 3, 1, 5, each 256 ms.
   const std::vector<PathStep>& path = e->Plot->Path();
   ASSERT_EQ(path.size(), 6u);
@@ -486,7 +487,6 @@ TEST_F(MotionEditorTest, PlotClickSelectsTheRowPlayingThen) {
   EXPECT_EQ(e->Plot->RowAt(256 * 3 + 10), 3);
   EXPECT_EQ(e->Plot->RowAt(256 * 5 + 10), 5);
   QChart* chart = e->Plot->chart();
-  QTest::qWait(10);
   const QPointF at = chart->mapToPosition(QPointF(256 * 2 + 128, 128));
   const QPoint view = e->Plot->mapFromScene(chart->mapToScene(at));
   QTest::mouseClick(e->Plot->viewport(), Qt::LeftButton, Qt::NoModifier, view);

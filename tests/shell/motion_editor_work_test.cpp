@@ -16,13 +16,12 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
-#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -33,6 +32,7 @@
 #include "shell/editor/motion_editor.h"
 #include "shell/editor/motion_plot.h"
 #include "shell/editor/pose_library.h"
+#include "support/chart_layout.h"
 #include "support/deadline.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
@@ -167,9 +167,8 @@ TEST_F(MotionEditorWorkTest, PlayIsHeldOffWhileTheLinkIsOpenUnlessTakenOverByHan
       lineByHand = f.Motions().PoseLine;
     });
     const testing::Deadline deadline(10000);
+    // Each look waits for a round of the window's event loop, between two frames of the motion.
     while (testing::OnGui(&f, [&] { return w.toolkit.RunTimerEnabled(); }) && !deadline.Passed()) {
-      QTest::qWait(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     testing::OnGui(&f, [&] { e->ManualAct->setChecked(false); });
     pty.Write(peerLine + "\n");
@@ -305,7 +304,7 @@ TEST_F(MotionEditorWorkTest, DraggingARowsEndOnTheTimelineChangesItsTimeAsOneEdi
   ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
   Select(0, 1, 3, 1);
   e->Refresh();
-  QTest::qWait(20);
+  ASSERT_TRUE(testing::WaitChartLaidOut(e->Plot->chart()));
   const std::vector<EditRow> before = e->Model().Doc().Rows();
   const std::vector<PathStep> path = e->Plot->Path();
   ASSERT_GE(path.size(), 2u);
@@ -382,10 +381,8 @@ TEST_F(MotionEditorWorkTest, StatusClearsWhenAnEditSucceedsAndWhenThePlaybackEnd
   EXPECT_EQ(e->Model().PlayingRow(), 3);
   EXPECT_EQ(e->Model().headerData(3, Qt::Vertical, Qt::DisplayRole).toString(),
             QString::fromUtf8("▶03"));
-  const testing::Deadline deadline(10000);
-  while ((w.toolkit.RunTimerEnabled() || e->PlayingRow() >= 0) && !deadline.Passed()) {
-    QTest::qWait(5);
-  }
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !w.toolkit.RunTimerEnabled() && e->PlayingRow() < 0; }, 10000));
   EXPECT_EQ(e->PlayingRow(), -1);
   EXPECT_TRUE(e->StatusText().isEmpty()) << e->StatusText().toStdString();
 }
@@ -473,6 +470,42 @@ TEST_F(MotionEditorWorkTest, PoseLibraryKeepsNamedPosesAndInsertsThemAsRows) {
   EXPECT_EQ(e->Model().Doc().StepOf(1), 1);
 }
 
+TEST_F(MotionEditorWorkTest, ThePlayheadFollowsEveryPassOfALoop) {
+  // Rows 01 and 02 loop (02 steps back to 01); the loop run out, 01's stop exit goes to 03.
+  w.folder.Write("loop.txt", UniformPoseLine("10", 0x60, ",+01!00\r\n") +
+                                 UniformPoseLine("10", 0x70, ",+01!03\r\n") +
+                                 UniformPoseLine("10", 0x90, ",-01!00\r\n") +
+                                 UniformPoseLine("10", 0x80, ",+00!00\r\n"));
+  ASSERT_TRUE(e->OpenPath(w.folder.File("loop.txt")));
+  e->Refresh();
+  const std::vector<PathStep> path = e->Plot->Path();
+  std::vector<int> rows;
+  for (const PathStep& s : path) rows.push_back(s.row);
+  ASSERT_EQ(rows, (std::vector<int>{0, 1, 2, 1, 3}));
+  e->SelectRows(0, 1);
+  // Looked at between the playback's frames: per pass (the player's count of rows begun), where
+  // the playhead stood last while the editor showed that pass's row.
+  const std::uint64_t before = f.Player().RowsBegun();
+  std::vector<double> lastSeen(path.size(), -1);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const int row = f.Player().PlayingRow();
+    const std::uint64_t pass = f.Player().RowsBegun() - before;
+    if (row < 0 || pass < 1 || pass > path.size() || e->PlayingRow() != row) return;
+    lastSeen[pass - 1] = e->Plot->PlayheadMs();
+  });
+  watch.start(0);
+  e->Play_Click();
+  watch.stop();
+  ASSERT_EQ(f.Player().RowsBegun() - before, path.size());
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    SCOPED_TRACE("pass " + std::to_string(k + 1) + ", row " + std::to_string(path[k].row));
+    EXPECT_GE(lastSeen[k], static_cast<double>(path[k].startMs));
+    EXPECT_LE(lastSeen[k], static_cast<double>(path[k].endMs));
+  }
+  EXPECT_LT(e->Plot->PlayheadMs(), 0) << "gone once the playback has ended";
+}
+
 TEST_F(MotionEditorWorkTest, TheChannelScrollBarFollowsThePositionWithoutMovingAnything) {
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
@@ -486,8 +519,7 @@ TEST_F(MotionEditorWorkTest, TheChannelScrollBarFollowsThePositionWithoutMovingA
   const std::string reply = f.Motions().StatusReply();
   const int want = f.Robot().table.CurrentPos[5];
   ASSERT_NE(was, want);
-  const testing::Deadline deadline(5000);
-  while (f.HScroll1->value() != want && !deadline.Passed()) QTest::qWait(10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.HScroll1->value() == want; }, 5000));
   EXPECT_EQ(f.HScroll1->value(), want);
   EXPECT_EQ(f.Robot().table.CurrentPos[5], want);
   EXPECT_EQ(f.Motions().StatusReply(), reply);

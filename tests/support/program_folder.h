@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/qt_toolkit.h"
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 
 namespace marlu::testing {
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QUndoStack>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,14 @@ class FigurePreview;
 class MotionPlot;
 class PoseLibrary;
 
+// The row the motion-file player plays now (-1: none). `pass` counts the rows it has begun, so a
+// row played again is a new pass; `sinceMs` is when this one began (the toolkit's clock).
+struct PlayerRow {
+  int row = -1;
+  std::uint64_t pass = 0;
+  std::uint32_t sinceMs = 0;
+};
+
 // What the editor needs of the rest of the program.
 struct MotionEditorHost {
   ToolkitServices& toolkit;
@@ -52,8 +61,8 @@ struct MotionEditorHost {
   std::function<std::string()> linkName = [] { return std::string(); };
   // 手動操作: the user takes the robot over, and the link's lines are refused while it is on.
   std::function<void(bool on)> setManual = [](bool) {};
-  // The row the player plays now, -1 when it plays none.
-  std::function<int()> playingRow = [] { return -1; };
+  // The row the player plays now.
+  std::function<PlayerRow()> playing = [] { return PlayerRow{}; };
   // Registers a file on motion button 0 or 1, as a drop of it there does.
   std::function<void(int button, const std::string& path)> registerFile = [](int,
                                                                              const std::string&) {};
@@ -201,7 +210,7 @@ class MotionEditor : public QMainWindow {
   void RunChecks(int budget);
   // Follows the player while the editor's playback runs: the row it plays, and the end.
   void WatchPlaying();
-  void ShowPlaying(int row);
+  void ShowPlaying(const PlayerRow& now);
   // The clipboard's rows and where they came from, when this program copied them.
   std::optional<PasteOrigin> ClipboardOrigin(int* left) const;
   QString DocToken() const;
@@ -220,6 +229,7 @@ class MotionEditor : public QMainWindow {
   bool checksDue_ = false;
   bool discardConfirmed_ = false;
   int playingRow_ = -1;
+  std::uint64_t playingPass_ = 0;
   QTimer* playWatch_ = nullptr;
   // The kept edits that were opened; removed once they are saved or let go.
   std::string keptFile_;

@@ -48,7 +48,10 @@ void MotionEditor::PlayRow(int r) {
   std::string line = ConvMotionLine(host_.table, model_.Doc().PoseText(r));
   host_.playLine(line);
   ShowStatus(Q("行 ") + QString::asprintf("%02X", static_cast<unsigned>(r)) + Q(" を再生中"));
-  ShowPlaying(r);
+  // A playback of its own, not the player's: the playhead starts afresh on the row's first place
+  // on the plot, even where the row played last.
+  ShowPlaying({});
+  ShowPlaying({r, 0, host_.toolkit.NowMs()});
   playWatch_->start();
 }
 
@@ -59,6 +62,8 @@ void MotionEditor::Play_Click() {
   const QString playing =
       Q("行 ") + QString::asprintf("%02X", static_cast<unsigned>(first)) + Q(" から再生中");
   ShowStatus(playing);
+  // The player's passes from here on; a row shown from before is over.
+  ShowPlaying({});
   playWatch_->start();
   host_.playTable(model_.Doc().Table(), first);
   WatchPlaying();
@@ -66,22 +71,24 @@ void MotionEditor::Play_Click() {
 
 void MotionEditor::WatchPlaying() {
   if (host_.busy()) {
-    const int row = host_.playingRow();
-    if (row >= 0) ShowPlaying(row);
+    const PlayerRow now = host_.playing();
+    if (now.row >= 0) ShowPlaying(now);
     Plot->viewport()->update();
     return;
   }
   playWatch_->stop();
-  ShowPlaying(-1);
+  ShowPlaying({});
   // Only the playback's own message goes; one that came since stays.
   if (StatusText().endsWith(Q("再生中"))) ShowStatus({});
 }
 
-void MotionEditor::ShowPlaying(int row) {
-  if (row == playingRow_) return;
-  playingRow_ = row;
-  model_.SetPlayingRow(row);
-  Plot->SetPlayingRow(row, host_.toolkit.NowMs());
+void MotionEditor::ShowPlaying(const PlayerRow& now) {
+  if (now.row == playingRow_ && (now.row < 0 || now.pass == playingPass_)) return;
+  if (now.row != playingRow_) model_.SetPlayingRow(now.row);
+  playingRow_ = now.row;
+  playingPass_ = now.pass;
+  // Every pass moves the playhead on, also one of the row that played last.
+  Plot->SetPlayingRow(now.row, now.sinceMs);
 }
 
 QString MotionEditor::DocToken() const {

@@ -65,6 +65,11 @@ void MotionPlot::Show(const MotionDocument& doc, const std::vector<int>& channel
   path_ = PlaybackPath(doc.Table(), 0, 1, kMaxSteps);
   // A drag of a row's end line names a step of the path it began on.
   if (dragStep_ >= static_cast<int>(path_.size())) dragStep_ = -1;
+  // The playhead stays on its step while the rows' edits leave the row there.
+  if (playingRow_ >= 0 && (playingStep_ < 0 || playingStep_ >= static_cast<int>(path_.size()) ||
+                           path_[static_cast<std::size_t>(playingStep_)].row != playingRow_)) {
+    playingStep_ = StepOfPass(playingRow_, -1);
+  }
   endMs_ = path_.empty() ? 1.0 : std::max(static_cast<double>(path_.back().endMs), 1.0);
   channels_ = channels;
   for (std::size_t i = 0; i < channels.size(); ++i) {
@@ -133,9 +138,30 @@ void MotionPlot::SetFindings(std::vector<bool> rows) {
 }
 
 void MotionPlot::SetPlayingRow(int row, std::uint32_t sinceMs) {
+  playingStep_ = row < 0 ? -1 : StepOfPass(row, playingRow_ < 0 ? -1 : playingStep_);
   playingRow_ = row;
   playingSince_ = sinceMs;
   viewport()->update();
+}
+
+int MotionPlot::StepOfPass(int row, int after) const {
+  const int steps = static_cast<int>(path_.size());
+  for (int i = std::max(after + 1, 0); i < steps; ++i) {
+    if (path_[static_cast<std::size_t>(i)].row == row) return i;
+  }
+  for (int i = 0; i <= after && i < steps; ++i) {
+    if (path_[static_cast<std::size_t>(i)].row == row) return i;
+  }
+  return -1;
+}
+
+double MotionPlot::PlayheadMs() const {
+  if (playingRow_ < 0 || playingStep_ < 0) return -1;
+  const PathStep& s = path_[static_cast<std::size_t>(playingStep_)];
+  // The clock wraps; the unsigned difference stays right.
+  const double elapsed = nowMs ? static_cast<double>(nowMs() - playingSince_) : 0.0;
+  return static_cast<double>(s.startMs) +
+         std::min(elapsed, static_cast<double>(s.endMs - s.startMs));
 }
 
 void MotionPlot::SetScrub(double ms) {
@@ -322,17 +348,10 @@ void MotionPlot::drawForeground(QPainter* painter, const QRectF& rect) {
     painter->setPen(QPen(QColor(40, 90, 220), 1));
     painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
   }
-  if (playingRow_ >= 0) {
-    auto it = std::find_if(path_.begin(), path_.end(),
-                           [&](const PathStep& s) { return s.row == playingRow_; });
-    if (it != path_.end()) {
-      const double elapsed = nowMs ? static_cast<double>(nowMs() - playingSince_) : 0.0;
-      const double ms = static_cast<double>(it->startMs) +
-                        std::min(elapsed, static_cast<double>(it->endMs - it->startMs));
-      const double x = sceneX(ms);
-      painter->setPen(QPen(QColor(220, 30, 30), 2));
-      painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-    }
+  if (const double ms = PlayheadMs(); ms >= 0) {
+    const double x = sceneX(ms);
+    painter->setPen(QPen(QColor(220, 30, 30), 2));
+    painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
   }
   painter->restore();
 }

@@ -36,10 +36,14 @@ class MotionPlot : public QChartView {
             const std::array<std::uint8_t, kChannels>& home);
   // Rows whose motion has findings, marked on the timeline.
   void SetFindings(std::vector<bool> rows);
-  // The row a playback plays now (-1: none), since the clock read `sinceMs`; the playhead moves
-  // along it as the clock goes on (`nowMs`, read at every paint).
+  // A pass of a playback over `row` began when the clock read `sinceMs` (-1: the playback has
+  // ended). The playhead goes to the row's next place on the path, so a loop's later passes are
+  // followed where the path draws them, and moves along it as the clock goes on (`nowMs`, read at
+  // every paint).
   void SetPlayingRow(int row, std::uint32_t sinceMs);
   std::function<std::uint32_t()> nowMs;
+  // Where the playhead stands on the path (ms); negative when nothing plays.
+  double PlayheadMs() const;
   // Where the scrub line stands (ms), or none (negative).
   void SetScrub(double ms);
   double Scrub() const { return scrubMs_; }
@@ -81,6 +85,9 @@ class MotionPlot : public QChartView {
   void ApplyView();
   // The motion time field a drag of step `step`'s end line to time `ms` gives.
   int DraggedTime(int step, double ms) const;
+  // The first step of `row` on the path after step `after`; a loop that runs more often than the
+  // path draws it comes round to its first place again. -1 when the row is not on the path.
+  int StepOfPass(int row, int after) const;
 
   std::vector<QLineSeries*> series_;
   std::vector<int> channels_;
@@ -94,6 +101,8 @@ class MotionPlot : public QChartView {
   // Whether the view shows the whole path (and so follows its length).
   bool wholeView_ = true;
   int playingRow_ = -1;
+  // The path step the playhead is on.
+  int playingStep_ = -1;
   std::uint32_t playingSince_ = 0;
   double scrubMs_ = -1;
   // A drag: of a row's end line (its path step), of the view (middle button), or a scrub.

@@ -10,9 +10,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "motions/motion_cells.h"
 #include "motions/motion_document.h"
 #include "motions/paste_links.h"
 #include "robot/channel_table.h"
@@ -58,6 +60,8 @@ class MotionTableModel : public QAbstractTableModel {
 
   // The channel of a column, 0 for the other columns.
   static int ChannelOf(int column);
+  // A row's number as the table shows it: two hex digits.
+  static QString RowName(int r);
 
   // `text` into every one of `cells`, as one edit; refused as a whole (with the reason through
   // `refused`) when it does not fit one of them.
@@ -107,12 +111,12 @@ class MotionTableModel : public QAbstractTableModel {
 
  private:
   // The row with `text` in `column`; false with the reason when it does not fit there.
-  bool Parse(int row, int column, const QString& text, EditRow& out, QString& why) const;
+  bool Parse(int row, int column, std::string_view text, EditRow& out, QString& why) const;
   QString CellText(int row, int column, bool forEditing) const;
   // The pasted lines' steps and stop targets re-aimed (in place, as text) for rows landing at
   // `at`; what was cleared, for the status bar.
-  QString RemapLines(std::vector<QStringList>& lines, int left, const PasteOrigin& origin, int at,
-                     int rows, bool inserted);
+  QString RemapLines(PasteGrid& lines, int left, const PasteOrigin& origin, int at, int rows,
+                     bool inserted);
   void PushRows(std::vector<std::pair<int, EditRow>> after, const QString& label);
   // A change to the rows `after`, selecting first..first+count-1, or on undo
   // undoFirst..undoFirst+undoCount-1.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/picture_file.h"
+#include "shell/window/picture_file.h"
 
 #include <QBuffer>
 #include <QByteArray>

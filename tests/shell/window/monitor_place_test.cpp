@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the link monitor opens: beside the main window, on its screen, whether the window stands
 // where a window manager put it or centred, as Qt leaves it without one.
-#include "shell/monitor_place.h"
+#include "shell/window/monitor_place.h"
 
 #include <gtest/gtest.h>
 

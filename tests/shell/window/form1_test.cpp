@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/form1.h"
 #include "shell/monitor/link_monitor.h"
 #include "shell/monitor/traffic_model.h"
+#include "shell/window/form1.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/pty_pair.h"

@@ -15,7 +15,7 @@
 #include "platform/qt_utf8.h"
 #include "render/view_controls.h"
 #include "robot/def_ini.h"
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 
 namespace marlu {
 

@@ -6,12 +6,19 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 #include "render/view_controls.h"
-#include "shell/form1.h"
+#include "shell/window/form1.h"
+#include "support/deadline.h"
+#include "support/on_gui.h"
+#include "support/pose_lines.h"
 #include "support/program_folder.h"
+#include "support/pty_pair.h"
+#include "support/shown_window.h"
 
 namespace marlu {
 namespace {
@@ -192,6 +199,94 @@ TEST_F(PanelTest, SaveWritesThePoseNextToTheProgram) {
   ASSERT_EQ(w.toolkit.messages.size(), 1u);
   EXPECT_EQ(w.toolkit.messages[0],
             "ファイルが保存できませんでした。\nファイル名に使えない文字「?」が含まれています。");
+}
+
+// The channel's scroll bar follows its channel through a motion, whether the link or the player
+// moves it; following moves nothing: no change handler runs, no line is taken, and the replies
+// are those of the robot alone.
+class ChannelFollowTest : public testing::ShownWindowTest {};
+
+TEST_F(ChannelFollowTest, TheScrollBarFollowsItsChannelThroughAMotionWithoutMovingAnything) {
+  constexpr int kTo = 0x20;
+  // 1024 ms: dozens of frames, whatever the machine's pace.
+  const std::string line = testing::UniformPoseLine("40", kTo);
+  w.folder.Write("down.txt", line + ",+00!00\r\n");
+  struct Case {
+    const char* what;
+    bool byLink;
+  } cases[] = {{"a pose line on the link", true}, {"a motion file played", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.Combo1->setCurrentIndex(4);
+    emit f.Combo1->activated(4);
+    // The robot at home again.
+    std::string home = testing::UniformPoseLine("01", 0x80);
+    f.Motion(home, 1);
+    ASSERT_EQ(f.HScroll1->value(), w.Pos(5));
+    const int from = w.Pos(5);
+    ChannelTable expected = f.Robot().table;
+    for (int n = 1; n <= kChannels; ++n) {
+      expected.CurrentPos[n] = c.byLink ? kTo : expected.ServoFromLogical(n, kTo);
+    }
+    const int to = expected.CurrentPos[5];
+    ASSERT_GT(from, to);
+    std::string busyReply = f.Motions().StatusReply(true);
+    std::string standingReply;
+    for (int n = 1; n <= kChannels; ++n) {
+      standingReply.push_back(ChannelLetter(n));
+      AppendHex2(standingReply, expected.CurrentPos[n], false);
+    }
+    standingReply += "#808080\r\n";
+
+    int accepted = 0;
+    const int listener = f.Motions().AddAcceptedListener([&](const std::string&) { ++accepted; });
+    QSignalSpy changes(f.HScroll1, &QScrollBar::valueChanged);
+    testing::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    ASSERT_TRUE(pty.LinkAs(w.folder.Path(), 3));
+    std::string firstReply, lastReply;
+    int between = -1;
+    bool allWellFormed = true;
+    testing::ServeLink(f, [&] {
+      if (c.byLink) {
+        pty.Write(line + "\n");
+        firstReply = pty.Read(testing::kReply, 5000);
+      } else {
+        testing::OnGui(&f, [&] { f.Player().RunBtn_OLEDragDrop(0, {w.folder.File("down.txt")}); });
+        // Clicked from the event loop: the playback runs there while this side looks on.
+        QMetaObject::invokeMethod(f.RunBtn[0], &QPushButton::click, Qt::QueuedConnection);
+      }
+      const testing::Deadline deadline(10000);
+      bool started = false;
+      while (between < 0 && !deadline.Passed()) {
+        const auto [moving, bar] = testing::OnGui(
+            &f, [&] { return std::pair(w.toolkit.RunTimerEnabled(), f.HScroll1->value()); });
+        if (moving && bar < from && bar > to) between = bar;
+        if (started && !moving) break;  // over without the bar seen on its way
+        started = started || moving;
+      }
+      while (!deadline.Passed()) {
+        pty.Write("\n");
+        lastReply = pty.Read(testing::kReply, 5000);
+        allWellFormed = allWellFormed && testing::WellFormed(lastReply);
+        if (testing::IsStanding(lastReply)) break;
+      }
+    });
+    f.Motions().RemoveAcceptedListener(listener);
+    EXPECT_GT(between, to) << "seen between start and end while the robot moved";
+    EXPECT_LT(between, from);
+    EXPECT_EQ(f.HScroll1->value(), to);
+    EXPECT_EQ(changes.count(), 0) << "shown only: the bar's own handler never ran";
+    EXPECT_EQ(accepted, 1) << "the one motion, and nothing else";
+    if (c.byLink) {
+      EXPECT_EQ(firstReply, busyReply);
+    }
+    EXPECT_TRUE(allWellFormed);
+    EXPECT_EQ(lastReply, standingReply);
+    for (int n = 1; n <= kChannels; ++n) {
+      EXPECT_EQ(w.Pos(n), expected.CurrentPos[n]) << ChannelLetter(n);
+    }
+  }
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <QSettings>
 #include <QTest>
 
-#include "shell/form1.h"
 #include "shell/monitor/link_monitor.h"
-#include "shell/user_settings.h"
+#include "shell/window/form1.h"
+#include "shell/window/user_settings.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"

@@ -28,9 +28,10 @@
 #include "robot/kestan_m.h"
 #include "robot/motion_control.h"
 #include "shell/file_places.h"
-#include "shell/physics_view.h"
-#include "shell/pose_review.h"
-#include "shell/view_mouse.h"
+#include "shell/window/panel_controls.h"
+#include "shell/window/physics_view.h"
+#include "shell/window/pose_review.h"
+#include "shell/window/view_mouse.h"
 
 class QAction;
 class QComboBox;
@@ -44,38 +45,6 @@ namespace marlu {
 
 class LinkMonitor;
 class MotionEditor;
-
-// A button that takes files dropped on it.
-class DropButton : public QPushButton {
-  Q_OBJECT
- public:
-  using QPushButton::QPushButton;
- signals:
-  void filesDropped(const QStringList& paths);
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-};
-
-// The panel; a click on its free surface (press and release there) switches between filled and
-// outlined drawing.
-class PanelBox : public QGroupBox {
-  Q_OBJECT
- public:
-  using QGroupBox::QGroupBox;
- signals:
-  void clicked();
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-
- private:
-  bool OnFreeSurface(QPointF pos) const;
-  bool pressedOnSurface_ = false;
-};
 
 class Form1 : public QWidget {
   Q_OBJECT
@@ -313,6 +282,8 @@ class Form1 : public QWidget {
   void KeepEdits();
   // Shows the selected channel's position on its scroll bar as it changes.
   void FollowChannel();
+  // The bar and its value brought to the selected channel's position, without moving anything.
+  void ShowChannel();
   QLabel* channelValue_ = nullptr;
   QPointer<QFileDialog> pictureDialog_;
   QPointer<QFileDialog> recordDialog_;

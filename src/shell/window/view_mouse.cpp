@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/view_mouse.h"
+#include "shell/window/view_mouse.h"
 
 #include <algorithm>
 #include <utility>

@@ -12,7 +12,7 @@
 #include "motions/pose_file.h"
 #include "platform/qt_text_files.h"
 #include "platform/qt_utf8.h"
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 
 namespace marlu {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse on the drawing area, through the real window: drags turn and tilt the view, the wheel
 // zooms as the buttons do, a double click returns to the start view, and redraws are coalesced.
-#include "shell/view_mouse.h"
+#include "shell/window/view_mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "render/view_controls.h"
-#include "shell/form1.h"
+#include "shell/window/form1.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 

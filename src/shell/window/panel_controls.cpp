@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/panel_controls.h"
+#include "shell/window/panel_controls.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QToolTip>
+
+#include "platform/qt_drop.h"
 
 namespace marlu {
 namespace {
@@ -61,6 +66,43 @@ void SetUpPanelScrollBar(QScrollBar* bar) {
   auto* style = new ShortThumbStyle(QApplication::style()->name());
   style->setParent(bar);
   bar->setStyle(style);
+}
+
+void DropButton::dragEnterEvent(QDragEnterEvent* event) { AcceptLocalFiles(event); }
+
+void DropButton::dropEvent(QDropEvent* event) {
+  QStringList paths = LocalPaths(event->mimeData());
+  event->acceptProposedAction();
+  emit filesDropped(paths);
+}
+
+bool PanelBox::OnFreeSurface(QPointF pos) const {
+  // Labels let presses through to the panel; only its free surface counts.
+  QPoint p = pos.toPoint();
+  return rect().contains(p) && childAt(p) == nullptr;
+}
+
+void PanelBox::mousePressEvent(QMouseEvent* event) {
+  QGroupBox::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  pressedOnSurface_ = OnFreeSurface(event->position());
+  // Taken, so the release comes back here wherever it happens.
+  event->accept();
+}
+
+void PanelBox::mouseReleaseEvent(QMouseEvent* event) {
+  QGroupBox::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  bool click = pressedOnSurface_ && OnFreeSurface(event->position());
+  pressedOnSurface_ = false;
+  if (click) emit clicked();
+}
+
+void PanelBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click makes a double click, not another click (Qt would take
+  // it for a press).
+  pressedOnSurface_ = false;
+  event->accept();
 }
 
 }  // namespace marlu

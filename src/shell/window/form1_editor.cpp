@@ -14,8 +14,8 @@
 #include "analysis/editor_checks.h"
 #include "platform/qt_utf8.h"
 #include "shell/editor/motion_editor.h"
-#include "shell/form1.h"
-#include "shell/monitor_place.h"
+#include "shell/window/form1.h"
+#include "shell/window/monitor_place.h"
 
 namespace marlu {
 
@@ -57,7 +57,9 @@ void Form1::Editor_Open(const std::string& path) {
         places_.saveFolder,
         [this] { return com_.IsComOpen() ? (linkName_.empty() ? "COM" : linkName_) : ""; },
         [this](bool on) { SetManualControl(on); },
-        [this] { return player_.PlayingRow(); },
+        [this] {
+          return PlayerRow{player_.PlayingRow(), player_.RowsBegun(), player_.RowBeganMs()};
+        },
         [this](int button, const std::string& file) { player_.RunBtn_OLEDragDrop(button, {file}); },
         places_.recoveryFolder,
     };
@@ -103,33 +105,42 @@ void Form1::FollowChannel() {
   small.setPointSizeF(7);
   channelValue_->setFont(small);
   channelValue_->setGeometry(HScroll1->rect());
+  // Between motions, for changes that come without a redraw (another channel chosen at the same
+  // value); while a motion runs, every frame shows it (ShowFrame).
   auto* timer = new QTimer(this);
   timer->setInterval(100);
   connect(timer, &QTimer::timeout, this, [this] {
-    // Between motions: a frame of a motion is on the screen as drawn, with nothing else pending.
-    if (toolkit_.RunTimerEnabled()) return;
-    const int n = combo1Index_ + 1;
-    if (n < 1 || n > kChannels) {
-      channelValue_->clear();
-      return;
-    }
+    if (!toolkit_.RunTimerEnabled()) ShowChannel();
+  });
+  timer->start();
+}
+
+void Form1::ShowChannel() {
+  const int n = combo1Index_ + 1;
+  bool changed = false;
+  QString text;
+  if (n >= 1 && n <= kChannels) {
     const int v = robot_.table.CurrentPos[static_cast<std::size_t>(n)];
-    // Only shown: setting it would write the position back and redraw the figure.
+    // Only shown: with its signals on, the bar would write the position back and redraw.
     if (!HScroll1->isSliderDown() && v >= HScroll1->minimum() && v <= HScroll1->maximum() &&
         HScroll1->value() != v) {
       const QSignalBlocker quiet(HScroll1);
       HScroll1->setValue(v);
+      changed = true;
     }
-    const QString text = QString::asprintf("%02X", static_cast<unsigned>(v & 0xFF));
-    if (channelValue_->text() != text) {
-      channelValue_->setText(text);
-      HScroll1->repaint();
-      HScroll1->setToolTip(QString(QChar(ChannelLetter(n))) + QStringLiteral(" ") +
-                           Q(channelNames_[static_cast<std::size_t>(n)]) + QStringLiteral("：") +
-                           text + QStringLiteral(" (") + QString::number(v) + ')');
-    }
-  });
-  timer->start();
+    text = QString::asprintf("%02X", static_cast<unsigned>(v & 0xFF));
+    const QString tip = QString(QChar(ChannelLetter(n))) + QStringLiteral(" ") +
+                        Q(channelNames_[static_cast<std::size_t>(n)]) + QStringLiteral("：") +
+                        text + QStringLiteral(" (") + QString::number(v) + ')';
+    if (HScroll1->toolTip() != tip) HScroll1->setToolTip(tip);
+  }
+  if (channelValue_->text() != text) {
+    channelValue_->setText(text);
+    changed = true;
+  }
+  // Painted now rather than scheduled: a frame of a motion is on the screen as drawn, the panel
+  // included, before the frame loop lets events in.
+  if (changed) HScroll1->repaint();
 }
 
 }  // namespace marlu

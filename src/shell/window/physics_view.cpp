@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/physics_view.h"
+#include "shell/window/physics_view.h"
 
 #include <algorithm>
 #include <charconv>

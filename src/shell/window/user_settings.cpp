@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/user_settings.h"
+#include "shell/window/user_settings.h"
 
 #include <QSettings>
 

@@ -5,8 +5,8 @@
 #include <QMenu>
 
 #include "platform/qt_utf8.h"
-#include "shell/form1.h"
-#include "shell/user_settings.h"
+#include "shell/window/form1.h"
+#include "shell/window/user_settings.h"
 
 namespace marlu {
 namespace {

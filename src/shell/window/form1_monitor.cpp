@@ -8,10 +8,10 @@
 #include <QMenu>
 #include <QScreen>
 
-#include "shell/form1.h"
 #include "shell/monitor/link_monitor.h"
-#include "shell/monitor_place.h"
-#include "shell/picture_file.h"
+#include "shell/window/form1.h"
+#include "shell/window/monitor_place.h"
+#include "shell/window/picture_file.h"
 
 namespace marlu {
 

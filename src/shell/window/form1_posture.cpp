@@ -7,8 +7,8 @@
 #include "analysis/robot_description.h"
 #include "platform/qt_utf8.h"
 #include "robot/def_ini.h"
-#include "shell/form1.h"
-#include "shell/user_settings.h"
+#include "shell/window/form1.h"
+#include "shell/window/user_settings.h"
 
 namespace marlu {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/monitor_place.h"
+#include "shell/window/monitor_place.h"
 
 #include <algorithm>
 

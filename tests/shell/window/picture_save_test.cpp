@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "platform/qt_text_files.h"
-#include "shell/picture_file.h"
+#include "shell/window/picture_file.h"
 #include "support/fake_toolkit.h"
 #include "support/folder_faults.h"
 #include "support/program_folder.h"

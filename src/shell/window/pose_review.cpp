@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/pose_review.h"
+#include "shell/window/pose_review.h"
 
 #include <QMetaObject>
 #include <QThread>
