@@ -19,7 +19,7 @@ namespace {
 
 ChannelPositions Home() {
   ChannelPositions p{};
-  for (int n = 1; n <= kChannels; ++n) p[static_cast<std::size_t>(n)] = 128;
+  for (int n = 1; n <= kChannels; ++n) p[n] = 128;
   return p;
 }
 
@@ -29,7 +29,7 @@ ChannelPositions Swing(std::int64_t step) {
   ChannelPositions p = Home();
   const double phase = static_cast<double>(step) * 0.002;
   for (int n : {7, 8, 17, 18}) {
-    p[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(128 + 30 * std::sin(phase + n));
+    p[n] = static_cast<std::int16_t>(128 + 30 * std::sin(phase + n));
   }
   return p;
 }
@@ -52,7 +52,7 @@ void BM_BareMjStep(benchmark::State& state) {
   for (auto _ : state) {
     const ChannelPositions p = Swing(k++);
     for (int n : {7, 8, 17, 18}) {
-      d->ctrl[model->Actuator(n)] = JointRadians(n, p[static_cast<std::size_t>(n)], 128);
+      d->ctrl[model->Actuator(n)] = JointRadians(n, p[n], 128);
     }
     mj_step(m, d);
   }

@@ -31,7 +31,7 @@ void FigurePreview::ShowPose(const std::array<std::uint8_t, kChannels>& pos) {
     // What Motion makes of the row's line: the low 8 bits of the servo position.
     const auto servo = static_cast<std::int16_t>(
         table_.ServoFromLogical(n, pos[static_cast<std::size_t>(n - 1)]) & 0xFF);
-    auto& at = robot_.table.CurrentPos[static_cast<std::size_t>(n)];
+    auto& at = robot_.table.CurrentPos[n];
     changed = changed || at != servo;
     at = servo;
   }

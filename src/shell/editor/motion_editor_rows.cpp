@@ -47,8 +47,8 @@ void MotionEditor::AddPose_Click() {
   row.time = at > 0 && model_.Doc().Row(at - 1).inert.empty() ? model_.Doc().Row(at - 1).time
                                                               : kDefaultTime;
   for (int n = 1; n <= kChannels; ++n) {
-    row.pos[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(RecordedLogical(
-        host_.table, n, host_.table.CurrentPos[static_cast<std::size_t>(n)] & 0xFF));
+    row.pos[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(
+        RecordedLogical(host_.table, n, host_.table.CurrentPos[n] & 0xFF));
   }
   row.step.kind = RowLink::Kind::Next;
   model_.InsertRows(at, {row}, Q("現在の姿勢を追加"));

@@ -54,8 +54,8 @@ int MotionTableModel::ChannelOf(int column) {
 std::array<std::uint8_t, kChannels> MotionTableModel::HomePose() const {
   std::array<std::uint8_t, kChannels> pose{};
   for (int n = 1; n <= kChannels; ++n) {
-    pose[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(
-        RecordedLogical(table_, n, table_.NeutralPos[static_cast<std::size_t>(n)] & 0xFF));
+    pose[static_cast<std::size_t>(n - 1)] =
+        static_cast<std::uint8_t>(RecordedLogical(table_, n, table_.NeutralPos[n] & 0xFF));
   }
   return pose;
 }
@@ -170,7 +170,7 @@ QVariant MotionTableModel::headerData(int section, Qt::Orientation orientation, 
     if (section == kCheckCol) return Q("確認");
   }
   if (role == Qt::ToolTipRole) {
-    if (n > 0) return Q(names_[static_cast<std::size_t>(n)]);
+    if (n > 0) return Q(names_[n]);
     if (section == kTimeCol) return Q("動作時間（16進、16ms単位）");
     if (section == kStepCol) return Q("次に再生する行（この行からの相対、+00で終了）");
     if (section == kStopCol) return Q("停止が押された後に進む行（16進、00はなし）");

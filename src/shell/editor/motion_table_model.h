@@ -40,7 +40,7 @@ class MotionTableModel : public QAbstractTableModel {
     std::vector<std::string> findings;
   };
 
-  using Names = std::array<std::string, kChannels + 1>;
+  using Names = ChannelArray<std::string>;
   MotionTableModel(const ChannelTable& table, const Names& names, QUndoStack& undo,
                    QObject* parent = nullptr);
 

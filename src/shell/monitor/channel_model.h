@@ -17,7 +17,7 @@ class ChannelModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   enum Column { kLetter, kName, kDirection, kTrim, kCurrent, kTarget, kLogical, kColumns };
-  using Names = std::array<std::string, kChannels + 1>;
+  using Names = ChannelArray<std::string>;
 
   // `names` holds each channel's name at its index (empty where it has none).
   ChannelModel(const ChannelTable& table, const Names& names, QObject* parent = nullptr);

@@ -141,7 +141,7 @@ class Form1 : public QWidget {
   // What the link did, kept from start-up on for the monitor.
   LinkTraffic& Traffic() { return traffic_; }
   // DEF.INI's name of each channel, at its channel's index (empty where it has none).
-  const std::array<std::string, kChannels + 1>& ChannelNames() const { return channelNames_; }
+  const ChannelArray<std::string>& ChannelNames() const { return channelNames_; }
 
   // The overlay on the figure and the checks of every pose line the link accepts.
   PostureOverlay& Overlay() { return overlay_; }
@@ -271,7 +271,7 @@ class Form1 : public QWidget {
   std::string defIniPath_;
   std::string robotPath_;
   std::shared_ptr<const PostureModel> postureModel_;
-  std::array<std::string, kChannels + 1> channelNames_{};
+  ChannelArray<std::string> channelNames_{};
   LinkMonitor* monitor_ = nullptr;
   MotionEditor* editor_ = nullptr;
   bool discardEdits_ = false;

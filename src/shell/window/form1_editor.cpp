@@ -120,7 +120,7 @@ void Form1::ShowChannel() {
   bool changed = false;
   QString text;
   if (n >= 1 && n <= kChannels) {
-    const int v = robot_.table.CurrentPos[static_cast<std::size_t>(n)];
+    const int v = robot_.table.CurrentPos[n];
     // Only shown: with its signals on, the bar would write the position back and redraw.
     if (!HScroll1->isSliderDown() && v >= HScroll1->minimum() && v <= HScroll1->maximum() &&
         HScroll1->value() != v) {
@@ -130,8 +130,8 @@ void Form1::ShowChannel() {
     }
     text = QString::asprintf("%02X", static_cast<unsigned>(v & 0xFF));
     const QString tip = QString(QChar(ChannelLetter(n))) + QStringLiteral(" ") +
-                        Q(channelNames_[static_cast<std::size_t>(n)]) + QStringLiteral("：") +
-                        text + QStringLiteral(" (") + QString::number(v) + ')';
+                        Q(channelNames_[n]) + QStringLiteral("：") + text + QStringLiteral(" (") +
+                        QString::number(v) + ')';
     if (HScroll1->toolTip() != tip) HScroll1->setToolTip(tip);
   }
   if (channelValue_->text() != text) {

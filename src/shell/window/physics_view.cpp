@@ -169,8 +169,8 @@ void PhysicsView::BuildShown(FigureSink& drawn, const KestanM& robot, float x, f
     const int q = model.JointQpos(n);
     if (q < 0) continue;
     const double units = state.Mj()->qpos[q] * kDeg / kDegreesPerUnit * KestanM::AngleSign(n);
-    shown.table.CurrentPos[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(
-        neutral[static_cast<std::size_t>(n)] + static_cast<int>(std::lround(units)));
+    shown.table.CurrentPos[n] =
+        static_cast<std::int16_t>(neutral[n] + static_cast<int>(std::lround(units)));
   }
   const int waist = model.WaistBody();
   const Point3D at = model.ToFigure(state.Mj()->xpos + 3 * waist);
