@@ -31,7 +31,7 @@
 #include "shell/window/panel_controls.h"
 
 namespace marlu {
-Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
+Form1::Form1(QtToolkit& toolkit, const std::string& programFolder, Executor* checks)
     : toolkit_(toolkit),
       files_(programFolder),
       places_(PortablePlaces(programFolder)),
@@ -44,7 +44,10 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
       viewMouse_(
           sys_, [this] { return toolkit_.RunTimerEnabled(); }, [this] { Form_Resize(); }),
       recorder_(robot_.table),
-      review_(toolkit, robot_.table, [this] { return sys_.Pacer().IntervalMs(); }) {
+      ownChecks_(checks != nullptr ? nullptr : PoseReview::CheckingThread()),
+      review_(
+          toolkit, robot_.table, [this] { return sys_.Pacer().IntervalMs(); },
+          checks != nullptr ? *checks : *ownChecks_) {
   setWindowTitle(QString::fromUtf8(kProgramTitle));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAcceptDrops(true);

@@ -49,7 +49,9 @@ class MotionEditor;
 class Form1 : public QWidget {
   Q_OBJECT
  public:
-  Form1(QtToolkit& toolkit, const std::string& programFolder);
+  // The posture checks of the link's lines run on `checks` when given (it must outlive the
+  // window), else on a thread of the window's own.
+  Form1(QtToolkit& toolkit, const std::string& programFolder, Executor* checks = nullptr);
   ~Form1() override;
 
   // Start-up, before the window is first shown. False when the program must end (the message has
@@ -254,6 +256,8 @@ class Form1 : public QWidget {
   ViewMouse viewMouse_;
   MotionRecorder recorder_;
   PostureOverlay overlay_;
+  // The checks' thread when none was given; declared before the review that waits for it.
+  std::unique_ptr<Executor> ownChecks_;
   PoseReview review_;
   PhysicsView physicsView_{[this] { return toolkit_.NowMs(); }};
   // Redraws while nothing else does, so that the simulation goes on in real time.

@@ -2,10 +2,10 @@
 #include "shell/window/pose_review.h"
 
 #include <QMetaObject>
-#include <QThread>
 
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
+#include "platform/qt_thread_executor.h"
 #include "render/frame_rate.h"
 #include "robot/motion_control.h"
 
@@ -17,18 +17,23 @@ constexpr double kDefaultFrameMs = 1000.0 / kUsualFrameHz;
 }  // namespace
 
 PoseReview::PoseReview(ToolkitServices& toolkit, const ChannelTable& table,
-                       std::function<double()> frameMs, QObject* parent)
-    : QObject(parent), toolkit_(toolkit), table_(table), frameMs_(std::move(frameMs)) {
-  pool_.setMaxThreadCount(1);
+                       std::function<double()> frameMs, Executor& checks, QObject* parent)
+    : QObject(parent),
+      toolkit_(toolkit),
+      table_(table),
+      frameMs_(std::move(frameMs)),
+      checks_(checks) {}
+
+std::unique_ptr<Executor> PoseReview::CheckingThread() {
   // Findings may come a little late; a frame of the motion may not. Idle priority (SCHED_IDLE on
   // Linux, where the lower ones change nothing) leaves the drawing every core it wants.
-  pool_.setThreadPriority(QThread::IdlePriority);
+  return std::make_unique<QtThreadExecutor>(QThread::IdlePriority);
 }
 
 PoseReview::~PoseReview() {
   if (link_ != nullptr) link_->RemoveListener(listener_);
   // A check under way still posts to this object; what it posts is dropped with it.
-  pool_.waitForDone();
+  checks_.WaitIdle();
 }
 
 void PoseReview::Watch(ComLink& link) {
@@ -54,7 +59,7 @@ void PoseReview::Accepted(const LinkEvent& event) {
   double frameMs = frameMs_ ? frameMs_() : 0.0;
   if (!(frameMs > 0.0)) frameMs = kDefaultFrameMs;
   // The model is immutable and shared: the check keeps it alive however long it takes.
-  pool_.start(
+  checks_.Submit(
       [this, model = model_, w = std::move(w), hz = 1000.0 / frameMs, receivedMs = event.ms] {
         const MotionAnalysis motion = AnalysePoseLine(*model, w.start, w.line, hz);
         std::vector<Note> notes;
@@ -72,7 +77,7 @@ void PoseReview::Accepted(const LinkEvent& event) {
 }
 
 void PoseReview::Drain() {
-  pool_.waitForDone();
+  checks_.WaitIdle();
   Deliver();
 }
 

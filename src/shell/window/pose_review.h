@@ -7,7 +7,6 @@
 // the event loop, in the order the lines came.
 
 #include <QObject>
-#include <QThreadPool>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "analysis/posture.h"
+#include "common/executor.h"
 #include "common/toolkit.h"
 #include "link/com_link.h"
 #include "robot/channel_table.h"
@@ -35,10 +35,14 @@ class PoseReview : public QObject {
   // link's event of that line tells it.
   using Listener = std::function<void(std::uint32_t clockMs, const Note& note)>;
 
-  // `frameMs` gives the window's frame interval (0 when unknown: 60 Hz is assumed).
+  // `frameMs` gives the window's frame interval (0 when unknown: 60 Hz is assumed). The checks
+  // run on `checks`, which must run its tasks one after the other and outlive this.
   PoseReview(ToolkitServices& toolkit, const ChannelTable& table, std::function<double()> frameMs,
-             QObject* parent = nullptr);
+             Executor& checks, QObject* parent = nullptr);
   ~PoseReview() override;
+
+  // The checks' thread as the program runs them: one, below the drawing.
+  static std::unique_ptr<Executor> CheckingThread();
 
   // The checks' model; lines accepted while there is none are not checked.
   void SetModel(std::shared_ptr<const PostureModel> model) { model_ = std::move(model); }
@@ -49,7 +53,7 @@ class PoseReview : public QObject {
 
   // Waits until every line accepted so far has been checked; its findings are then on their way
   // to the listeners (delivered by the event loop).
-  void WaitForChecks() { pool_.waitForDone(); }
+  void WaitForChecks() { checks_.WaitIdle(); }
   // Waits for every check and gives its findings to the listeners now. Done by itself when the
   // watched link closes, before anyone hears of the close, so a line's findings never come after
   // it; and at the end of the program, so none are lost.
@@ -76,8 +80,8 @@ class PoseReview : public QObject {
   // filled by the checking thread.
   std::mutex readyLock_;
   std::vector<std::pair<std::uint32_t, std::vector<Note>>> ready_;
-  // One thread: lines are checked one after the other, in order.
-  QThreadPool pool_;
+  // Lines are checked one after the other, in order.
+  Executor& checks_;
 };
 
 }  // namespace marlu
