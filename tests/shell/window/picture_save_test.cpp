@@ -15,6 +15,7 @@
 
 #include "platform/qt_text_files.h"
 #include "shell/window/picture_file.h"
+#include "support/failing_writes.h"
 #include "support/fake_toolkit.h"
 #include "support/folder_faults.h"
 #include "support/program_folder.h"
@@ -172,6 +173,23 @@ TEST_F(SavePictureTest, FullFolder) {
   QFile f(QString::fromStdString(path));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().toStdString(), old);
+}
+
+// The same failures for every user, from writes that fail as the system's do: the one message,
+// the old file as it was.
+TEST_F(SavePictureTest, WritesThatFailLeaveTheOldFile) {
+  folder.Write("pic.png", old);
+  const QtTextFiles real(folder.Path());
+  for (const int error : {EROFS, EACCES, EPERM, ENOSPC}) {
+    SCOPED_TRACE(error);
+    toolkit.messages.clear();
+    const testing::FailingWrites files(real, error);
+    EXPECT_FALSE(SavePicture(toolkit, files, image, folder.File("pic.png")));
+    EXPECT_EQ(files.writes, 1) << "the picture was encoded and handed to the files";
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_EQ(toolkit.messages[0], kFailed);
+    EXPECT_EQ(folder.Read("pic.png"), old);
+  }
 }
 
 TEST(DefaultPictureName, FirstFreeNumber) {
