@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The plane geometry of the support polygon, within the analysis only: the hull of the corners on
-// the floor, the centre of mass's margin to its edge, and the point of its edge a roll turns about.
+// The plane geometry of the support polygon: the hull of the points on the floor, a point's margin
+// to its edge, and the point of its edge a roll turns about. The static checks and the physics
+// (its contacts' support and centre of pressure) measure with the same.
 
 #include <vector>
 

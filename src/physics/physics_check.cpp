@@ -9,6 +9,7 @@
 #include <set>
 
 #include "analysis/motion_check.h"
+#include "analysis/support_polygon.h"
 #include "common/numtext.h"
 #include "motions/motion_player.h"
 #include "motions/player_walk.h"
@@ -31,48 +32,6 @@ constexpr int kFlatPoints = 3;
 // After the last row the pose is held this long: a motion that ends abruptly may fall afterwards.
 constexpr double kHoldAfterMs = 1000;
 
-struct P2 {
-  double x = 0, y = 0;
-};
-double Cross(P2 o, P2 a, P2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
-// Counter-clockwise hull; collinear points dropped.
-std::vector<P2> Hull(std::vector<P2> p) {
-  std::sort(p.begin(), p.end(), [](P2 a, P2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  if (p.size() < 3) return p;
-  std::vector<P2> h(2 * p.size());
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-    h[k++] = p[i];
-  }
-  for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-    while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-    h[k++] = p[i - 1];
-  }
-  h.resize(k - 1);
-  return h;
-}
-
-// Signed distance from `c` to the edge of the counter-clockwise polygon `h`: positive inside; a
-// segment or a point has no inside.
-double Margin(P2 c, const std::vector<P2>& h) {
-  if (h.empty()) return 0;
-  double nearest = INFINITY;
-  bool inside = h.size() >= 3;
-  for (std::size_t i = 0; i < h.size(); ++i) {
-    const P2 a = h[i];
-    const P2 b = h[(i + 1) % h.size()];
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    const double t =
-        len2 > 0 ? std::clamp(((c.x - a.x) * dx + (c.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    nearest = std::min(nearest, std::hypot(c.x - (a.x + t * dx), c.y - (a.y + t * dy)));
-    if (h.size() >= 3 && Cross(a, b, c) < 0) inside = false;
-  }
-  return inside ? nearest : -nearest;
-}
-
 // The tilt of a body's up direction from the vertical, and which way its top goes.
 double Tilt(const mjData* d, int body, Lean& lean) {
   const double* r = d->xmat + 9 * body;
@@ -91,7 +50,7 @@ Support CurrentSupport(const PhysicsModel& model, const PhysicsState& state) {
   const mjModel* m = model.Mj();
   const mjData* d = state.Mj();
   Support s;
-  std::vector<P2> points;
+  std::vector<V2> points;
   double fx = 0, fy = 0, total = 0;
   std::array<bool, kFigureBoxes> touching{};
   for (int i = 0; i < d->ncon; ++i) {
@@ -103,7 +62,7 @@ Support CurrentSupport(const PhysicsModel& model, const PhysicsState& state) {
     mjtNum f[6];
     mj_contactForce(m, d, i, f);
     const double fn = std::max(0.0, f[0]);
-    points.push_back(P2{c.pos[0], c.pos[1]});
+    points.push_back(V2{c.pos[0], c.pos[1]});
     fx += fn * c.pos[0];
     fy += fn * c.pos[1];
     total += fn;
@@ -113,20 +72,20 @@ Support CurrentSupport(const PhysicsModel& model, const PhysicsState& state) {
   for (int b = 0; b < kFigureBoxes; ++b) {
     if (touching[static_cast<std::size_t>(b)]) s.touching.push_back(b);
   }
-  const std::vector<P2> hull = Hull(points);
+  const std::vector<V2> hull = Hull(points);
   const double floor[3] = {0, 0, 0};
   const float floorZ = model.ToFigure(floor).Z;
-  for (const P2& p : hull) {
+  for (const V2& p : hull) {
     const double w[3] = {p.x, p.y, 0};
     s.polygon.push_back(model.ToFigure(w));
     s.polygon.back().Z = floorZ;
   }
   if (total > 0) {
     s.pressed = true;
-    const P2 c{fx / total, fy / total};
+    const V2 c{fx / total, fy / total};
     const double w[3] = {c.x, c.y, 0};
     s.centreOfPressure = model.ToFigure(w);
-    s.marginMm = Margin(c, hull) * 1000;
+    s.marginMm = SignedMargin(c, hull) * 1000;
   }
   return s;
 }
