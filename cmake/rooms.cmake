@@ -121,11 +121,15 @@ if(MARLU_TESTS)
     # One test that skips and says why, so that a summary shows the physics as not run.
     list(APPEND MARLU_CORE_TEST_SOURCES ${MARLU_SOURCE_ROOT}/tests/physics/physics_unavailable.cpp)
   endif()
-  add_executable(marlu_core_tests ${MARLU_CORE_TEST_SOURCES})
+  add_executable(marlu_core_tests ${MARLU_CORE_TEST_SOURCES}
+                                  ${MARLU_SOURCE_ROOT}/tests/support/build_paths.cpp)
   target_include_directories(marlu_core_tests PRIVATE ${MARLU_SOURCE_ROOT}/tests)
   # The tests' files are read and written through the standard library, not through Qt.
-  target_compile_definitions(marlu_core_tests PRIVATE MARLU_TESTS_WITHOUT_QT
-                             MARLU_SOURCE_DIR="${MARLU_SOURCE_ROOT}")
+  target_compile_definitions(marlu_core_tests PRIVATE MARLU_TESTS_WITHOUT_QT)
+  # The clone's own path goes into this one file only: the others then compile alike in every
+  # clone, and ccache serves a fresh clone from another's work.
+  set_source_files_properties(${MARLU_SOURCE_ROOT}/tests/support/build_paths.cpp PROPERTIES
+                              COMPILE_DEFINITIONS "MARLU_SOURCE_DIR=\"${MARLU_SOURCE_ROOT}\"")
   target_link_libraries(marlu_core_tests PRIVATE marlu_analysis marlu_physics marlu_link
                         marlu_header_libs GTest::gtest_main)
   marlu_precompile(marlu_core_tests ${MARLU_STD_PCH} <gtest/gtest.h>)

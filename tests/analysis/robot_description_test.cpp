@@ -12,13 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "support/build_paths.h"
 #include "support/folder_files.h"
 
 namespace marlu {
 namespace {
 
 std::string ReadSource(const char* relative) {
-  std::ifstream in(testing::PathFromUtf8(std::string(MARLU_SOURCE_DIR) + "/" + relative),
+  std::ifstream in(testing::PathFromUtf8(std::string(testing::kSourceDir) + "/" + relative),
                    std::ios::binary);
   EXPECT_TRUE(in.is_open()) << relative;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/link_peers.h"
 #include "support/program_folder.h"
 #include "support/program_process.h"
@@ -40,7 +41,7 @@ class DefIniLookup : public ::testing::Test {
     prefix_ = new QTemporaryDir();
     ASSERT_TRUE(QDir().mkpath(prefix_->filePath("usr/bin")));
     // A copy, not a link: the program finds its folder through its own resolved path.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MARLU_PROGRAM), Program()));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(testing::kProgram), Program()));
     QFile::setPermissions(Program(), QFile::permissions(Program()) | QFile::ExeOwner);
   }
   static void TearDownTestSuite() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/program_process.h"
 
@@ -36,7 +37,7 @@ CheckRun Check(const testing::ProgramFolder& folder) {
   }
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(folder.Path()));
-  p.start(QStringLiteral(MARLU_PROGRAM),
+  p.start(QString::fromUtf8(testing::kProgram),
           {"--check", "--def-ini", QString::fromStdString(folder.File("DEF.INI")),
            QString::fromStdString(folder.File("calm.txt"))});
   CheckRun run;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/file_places.h"
+#include "support/build_paths.h"
 #include "support/link_peers.h"
 #include "support/program_folder.h"
 
@@ -92,7 +93,7 @@ TEST(Installed, InstallAndPackageGiveAProgramThatRunsFromWhereItLands) {
   if (!RunTool("dpkg-deb", {"--version"}, output)) GTEST_SKIP() << "no dpkg-deb here";
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
-  const QString build = QStringLiteral(MARLU_BUILD_DIR);
+  const QString build = QString::fromUtf8(testing::kBuildDir);
   const QString destdir = tmp.filePath("destdir");
   {
     // A tree where only the program was built installs nothing rather than half: a file made at
@@ -129,7 +130,7 @@ TEST(Installed, InstallAndPackageGiveAProgramThatRunsFromWhereItLands) {
     EXPECT_NE(output.find(package), std::string::npos) << package << " in " << output;
   }
 
-  const QString source = QStringLiteral(MARLU_SOURCE_DIR);
+  const QString source = QString::fromUtf8(testing::kSourceDir);
   for (const QString& root : {destdir, unpacked}) {
     SCOPED_TRACE(root.toStdString());
     auto at = [&](const QString& path) { return root + "/usr/" + path; };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/numtext.h"
+#include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/fake_toolkit.h"
 #include "support/folder_files.h"
@@ -162,7 +163,7 @@ TEST_F(MotionPlayerTest, TheExampleLoopEndsOnStopInTheNeutralPose) {
   const std::string neutral =
       "@30A80B80C80D80E80F80G80H80I80J80K80L80M80N80O80P80Q80R80S80T80"
       "U80V80W80X80";
-  const std::string wave = MARLU_SOURCE_DIR "/examples/wave.txt";
+  const std::string wave = std::string(testing::kSourceDir) + "/examples/wave.txt";
   struct Case {
     int repeats;
     int stopAt;  // press 停止 during this motion, counted from 1; 0: never

@@ -7,12 +7,13 @@
 #include <iterator>
 
 #include "analysis/robot_description.h"
+#include "support/build_paths.h"
 
 namespace marlu {
 namespace {
 
 TEST(PhysicsDescription, SampleHoldsTheDefaults) {
-  std::ifstream in(std::string(MARLU_SOURCE_DIR) + "/data/robot.toml", std::ios::binary);
+  std::ifstream in(std::string(testing::kSourceDir) + "/data/robot.toml", std::ios::binary);
   ASSERT_TRUE(in.is_open());
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_NE(text.find("[physics]"), std::string::npos);

@@ -12,6 +12,7 @@
 
 #include "platform/qt_toolkit.h"
 #include "shell/window/form1.h"
+#include "support/build_paths.h"
 
 namespace marlu::testing {
 
@@ -37,7 +38,7 @@ class RecordingToolkit : public QtToolkit {
 
 // The sample DEF.INI that ships with the program.
 inline std::string SampleDefIni() {
-  QFile f(QStringLiteral(MARLU_SOURCE_DIR "/data/DEF.INI"));
+  QFile f(QString::fromUtf8(kSourceDir) + QStringLiteral("/data/DEF.INI"));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll().toStdString();
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/build_paths.h"
 #include "support/deadline.h"
 #include "support/tcp_peer.h"
 
@@ -41,7 +42,7 @@ CommandRun RunWithoutDisplay(const ProgramFolder& folder, QStringList args) {
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(folder.Path()));
   args << QStringLiteral("--def-ini") << QString::fromStdString(folder.File("DEF.INI"));
-  p.start(QStringLiteral(MARLU_PROGRAM), args);
+  p.start(QString::fromUtf8(kProgram), args);
   CommandRun run;
   if (!p.waitForFinished(ProgramProcess::kWaitMs * 2) || p.exitStatus() != QProcess::NormalExit) {
     return run;
@@ -85,7 +86,7 @@ ProgramProcess::ProgramProcess(const QStringList& args, bool defIni, const Files
       for (int fd : closed) close(fd);
     });
   }
-  process_.start(program.isEmpty() ? QStringLiteral(MARLU_PROGRAM) : program, all);
+  process_.start(program.isEmpty() ? QString::fromUtf8(kProgram) : program, all);
   started_ = process_.waitForStarted(kWaitMs);
 }
 
