@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "analysis/posture_overlay.h"
 #include "link/com_link.h"
@@ -289,6 +290,8 @@ class Form1 : public QWidget {
   // The bar and its value brought to the selected channel's position, without moving anything.
   void ShowChannel();
   QLabel* channelValue_ = nullptr;
+  // The channel and value the bar, its label and tip last showed; {-1, -1} when to show again.
+  std::pair<int, int> shownChannel_{-1, -1};
   QPointer<QFileDialog> pictureDialog_;
   QPointer<QFileDialog> recordDialog_;
   // Where the last picture went; the program's folder at first.

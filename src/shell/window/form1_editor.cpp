@@ -121,6 +121,8 @@ void Form1::ShowChannel() {
   QString text;
   if (n >= 1 && n <= kChannels) {
     const int v = robot_.table.CurrentPos[n];
+    // Called every frame: most frames leave this channel where the bar already shows it.
+    if (shownChannel_ == std::pair{n, v} && HScroll1->value() == v) return;
     // Only shown: with its signals on, the bar would write the position back and redraw.
     if (!HScroll1->isSliderDown() && v >= HScroll1->minimum() && v <= HScroll1->maximum() &&
         HScroll1->value() != v) {
@@ -141,6 +143,7 @@ void Form1::ShowChannel() {
   // Painted now rather than scheduled: a frame of a motion is on the screen as drawn, the panel
   // included, before the frame loop lets events in.
   if (changed) HScroll1->repaint();
+  shownChannel_ = {n, n >= 1 && n <= kChannels ? robot_.table.CurrentPos[n] : -1};
 }
 
 }  // namespace marlu

@@ -37,6 +37,7 @@ bool Form1::Form_Load() {
   }
   for (const std::string& name : ini->axisNames) Combo1->addItem(QString::fromStdString(name));
   channelNames_ = ini->channelNames;
+  shownChannel_ = {-1, -1};  // the tip names the channel
   Combo1->setCurrentIndex(-1);
   Combo1->setEditText(QString());
   LoadPostureModel(defIni.empty() ? files_.InProgramFolder(kDefIniName) : defIni);
