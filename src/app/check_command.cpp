@@ -10,6 +10,7 @@
 #include "analysis/finding_text.h"
 #include "analysis/motion_check.h"
 #include "analysis/robot_description.h"
+#include "app/option_values.h"
 #include "app/physics_command.h"
 #include "app/print.h"
 #include "common/numtext.h"
@@ -26,29 +27,6 @@ constexpr int kFound = 1;
 constexpr int kFailed = 2;
 // A list of accepted findings is a few lines; anything far larger is not one.
 constexpr std::size_t kAcceptedMaxBytes = 1 << 20;
-
-// "--name VALUE" or "--name=VALUE" at `i`; advances `i` past what it took.
-std::optional<std::string> Value(const std::vector<std::string>& args, std::size_t& i,
-                                 const std::string& name, std::string& error) {
-  const std::string& a = args[i];
-  if (a == name) {
-    if (i + 1 >= args.size()) {
-      error = name + " needs a value";
-      return std::nullopt;
-    }
-    ++i;
-  }
-  std::string value = a == name ? args[i] : a.substr(name.size() + 1);
-  if (value.empty()) {
-    error = name + " needs a value";
-    return std::nullopt;
-  }
-  return value;
-}
-
-bool Named(const std::string& arg, const std::string& name) {
-  return arg == name || arg.rfind(name + "=", 0) == 0;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "app/option_values.h"
 #include "app/print.h"
 #include "platform/qt_text_files.h"
 #include "robot/def_ini.h"
@@ -65,50 +66,39 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
 }
 
 std::optional<int> RunExportCommand(int argc, char** argv) {
-  // "--name=VALUE" reads as "--name VALUE".
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
-    const std::string a = argv[i];
-    const std::size_t eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    if (i > 0 && a.rfind("--", 0) == 0 && eq != std::string::npos &&
-        (name == "--export-mjcf" || name == "--export-urdf" || name == "--def-ini" ||
-         name == "--robot")) {
-      args.push_back(name);
-      args.push_back(a.substr(eq + 1));
-    } else {
-      args.push_back(a);
-    }
-  }
-  std::string format, out, defIni, robot;
+  const std::vector<std::string> args(argv, argv + argc);
   bool asked = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--") break;
-    if (args[i] == "--export-mjcf" || args[i] == "--export-urdf") asked = true;
+  for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+    asked = asked || Named(args[i], "--export-mjcf") || Named(args[i], "--export-urdf");
   }
   if (!asked) return std::nullopt;
+  std::string format, out, defIni, robot;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    std::string* into = a == "--export-mjcf" || a == "--export-urdf" ? &out
-                        : a == "--def-ini"                           ? &defIni
-                        : a == "--robot"                             ? &robot
-                                                                     : nullptr;
-    if (!into || i + 1 >= args.size() || !into->empty() || args[i + 1].empty()) {
-      Print(stderr, "sim-marlu: " +
-                        (into ? a + (into->empty() ? " needs a value" : " is given more than once")
-                              : "unknown option \"" + a + "\" with " +
-                                    (format.empty() ? "--export-mjcf" : format)) +
-                        kSeeHelp);
+    std::string name;
+    for (const char* n : {"--export-mjcf", "--export-urdf", "--def-ini", "--robot"}) {
+      if (Named(a, n)) name = n;
+    }
+    std::string* into = name == "--export-mjcf" || name == "--export-urdf" ? &out
+                        : name == "--def-ini"                              ? &defIni
+                        : name == "--robot"                                ? &robot
+                                                                           : nullptr;
+    std::string error;
+    std::optional<std::string> value;
+    if (into == nullptr) {
+      error = "unknown option \"" + a + "\" with " + (format.empty() ? "--export-mjcf" : format);
+    } else if (!into->empty()) {
+      error = name + " is given more than once";
+    } else {
+      value = Value(args, i, name, error);
+    }
+    if (!value) {
+      Print(stderr, "sim-marlu: " + error + kSeeHelp);
       return kFailed;
     }
-    if (into == &out) {
-      if (!format.empty()) {
-        Print(stderr, "sim-marlu: one export at a time" + std::string(kSeeHelp));
-        return kFailed;
-      }
-      format = a;
-    }
-    *into = args[++i];
+    // A second export is "given more than once" above: one export at a time.
+    if (into == &out) format = name;
+    *into = *value;
   }
 #if MARLU_HAVE_PHYSICS
   QCoreApplication app(argc, argv);

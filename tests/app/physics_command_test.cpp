@@ -3,6 +3,7 @@
 // program on files in a temporary folder, no display.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <nlohmann/json.hpp>
 
 #include "support/program_folder.h"
@@ -126,6 +127,30 @@ TEST_F(PhysicsCommand, SaysPhysicsIsNotAvailable) {
 }
 
 #endif
+
+// The exports' options, each mistake one line, as for the program's other usage errors. (The
+// fixture adds --def-ini DEF.INI at the end.)
+TEST_F(PhysicsCommand, ExportOptionMistakesAreOneLineEach) {
+  struct Case {
+    QStringList args;
+    std::string said;
+  };
+  for (const Case& c : {
+           Case{{"--export-mjcf", "a.xml", "--export-urdf", "b.urdf"},
+                "--export-urdf is given more than once"},
+           Case{{"--export-mjcf", "a.xml", "--def-ini", "x"}, "--def-ini is given more than once"},
+           Case{{"--export-mjcf", "a.xml", "--bogus"},
+                "unknown option \"--bogus\" with --export-mjcf"},
+           Case{{"--export-urdf=b.urdf", "--robot="}, "--robot needs a value"},
+       }) {
+    SCOPED_TRACE(c.said);
+    const ProgramRun run = Start(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "sim-marlu: " + c.said + " (see sim-marlu --help)\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.File("a.xml"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.File("b.urdf"))));
+  }
+}
 
 TEST_F(PhysicsCommand, WithoutPhysicsTheCheckIsAsBefore) {
   folder.Write(
