@@ -3,6 +3,8 @@
 
 #include <climits>
 
+#include "common/utf8_bytes.h"
+
 namespace marlu {
 namespace {
 
@@ -49,7 +51,7 @@ std::string_view TrimCellText(std::string_view text) {
   while (end > first) {
     // Back to the start of the last code point.
     std::size_t start = end - 1;
-    while (start > first && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    while (start > first && IsContinuation(static_cast<unsigned char>(text[start]))) --start;
     std::size_t length = 0;
     const char32_t c = CodePointAt(text, start, length);
     if (start + length != end || !IsBlank(c)) break;
