@@ -56,6 +56,21 @@ std::string ThreeRows() {
          UniformPoseLine("10", 0x60, ",+00!00\r\n");
 }
 
+// The program started again on the same folders, its editor open: what a user meets after a run
+// that ended with edits kept.
+struct NextRun {
+  explicit NextRun(testing::StartedWindow& before) : form(toolkit, before.folder.Path()) {
+    loaded = form.Form_Load();
+    FilePlaces places = PortablePlaces(before.folder.Path());
+    places.recoveryFolder = before.folder.File("data/sim-marlu");
+    form.SetPlaces(places);
+    form.Editor_Open();
+  }
+  testing::RecordingToolkit toolkit;
+  Form1 form;
+  bool loaded = false;
+};
+
 class MotionEditorWorkTest : public ::testing::Test {
  public:
   testing::StartedWindow w;
@@ -206,14 +221,9 @@ TEST_F(MotionEditorWorkTest, ASignalKeepsUnsavedEditsAndTheNextEditorOffersThem)
   EXPECT_EQ(w.folder.Read(kept[0].substr(w.folder.Path().size() + 1)), edited);
 
   // The next run, on the same folders.
-  testing::RecordingToolkit toolkit;
-  Form1 next(toolkit, w.folder.Path());
-  ASSERT_TRUE(next.Form_Load());
-  FilePlaces places = PortablePlaces(w.folder.Path());
-  places.recoveryFolder = w.folder.File("data/sim-marlu");
-  next.SetPlaces(places);
-  next.Editor_Open();
-  MotionEditor& again = *next.Editor();
+  NextRun next(w);
+  ASSERT_TRUE(next.loaded);
+  MotionEditor& again = *next.form.Editor();
   QString offered;
   again.askRestore = [&](const QString& text) {
     offered = text;
@@ -249,14 +259,9 @@ TEST_F(MotionEditorWorkTest, EditsKeptFromAShiftJisFileAreSavedInShiftJis) {
   EXPECT_EQ(w.folder.Read(kept[0].substr(w.folder.Path().size() + 1)), *edited)
       << "kept as it would be saved";
 
-  testing::RecordingToolkit toolkit;
-  Form1 next(toolkit, w.folder.Path());
-  ASSERT_TRUE(next.Form_Load());
-  FilePlaces places = PortablePlaces(w.folder.Path());
-  places.recoveryFolder = w.folder.File("data/sim-marlu");
-  next.SetPlaces(places);
-  next.Editor_Open();
-  MotionEditor& again = *next.Editor();
+  NextRun next(w);
+  ASSERT_TRUE(next.loaded);
+  MotionEditor& again = *next.form.Editor();
   again.askRestore = [](const QString&) { return QMessageBox::Yes; };
   QCoreApplication::processEvents();
   ASSERT_EQ(again.Path(), w.folder.File("sjis.txt"));
