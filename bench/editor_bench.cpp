@@ -68,7 +68,7 @@ struct Editor {
                           files.ProgramFolder(),
                           [] { return std::string(); },
                           [](bool) {},
-                          [] { return -1; },
+                          [] { return PlayerRow{}; },
                           [](int, const std::string&) {},
                           {}};
     editor = new MotionEditor(std::move(host));

@@ -105,6 +105,12 @@ else()
   target_compile_definitions(marlu_physics INTERFACE MARLU_HAVE_PHYSICS=0)
 endif()
 
+# The clone's own path goes into this one file only, for every program that asks where the
+# sources are (the tests, the link tools): the other files then compile alike in every clone, and
+# ccache serves a fresh clone from another's work.
+set_source_files_properties(${MARLU_SOURCE_ROOT}/tests/support/build_paths.cpp PROPERTIES
+                            COMPILE_DEFINITIONS "MARLU_SOURCE_DIR=\"${MARLU_SOURCE_ROOT}\"")
+
 # The core's tests: one program, with no Qt, which the Windows build runs as it is. The tests of
 # the Qt rooms, and of the core driven through them, are in the main build's own programs.
 if(MARLU_TESTS)
@@ -126,10 +132,6 @@ if(MARLU_TESTS)
   target_include_directories(marlu_core_tests PRIVATE ${MARLU_SOURCE_ROOT}/tests)
   # The tests' files are read and written through the standard library, not through Qt.
   target_compile_definitions(marlu_core_tests PRIVATE MARLU_TESTS_WITHOUT_QT)
-  # The clone's own path goes into this one file only: the others then compile alike in every
-  # clone, and ccache serves a fresh clone from another's work.
-  set_source_files_properties(${MARLU_SOURCE_ROOT}/tests/support/build_paths.cpp PROPERTIES
-                              COMPILE_DEFINITIONS "MARLU_SOURCE_DIR=\"${MARLU_SOURCE_ROOT}\"")
   target_link_libraries(marlu_core_tests PRIVATE marlu_analysis marlu_physics marlu_link
                         marlu_header_libs GTest::gtest_main)
   marlu_precompile(marlu_core_tests ${MARLU_STD_PCH} <gtest/gtest.h>)
