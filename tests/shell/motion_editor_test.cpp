@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "support/case_names.h"
 #include "support/chart_layout.h"
 #include "support/drop_files.h"
+#include "support/failing_writes.h"
 #include "support/folder_faults.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -352,6 +354,25 @@ TEST_F(MotionEditorTest, FailedSaveLeavesTheOldFileAndSaysSo) {
   EXPECT_TRUE(e->Modified());
   ASSERT_FALSE(w.toolkit.messages.empty());
   EXPECT_EQ(w.toolkit.messages.back(), "ファイルが保存できませんでした。");
+}
+
+TEST_F(MotionEditorTest, ASaveOnAReadOnlyDiskKeepsTheEditsToSaveLater) {
+  const QtTextFiles real(w.folder.Path());
+  testing::FailingWrites readOnly(real, EROFS);
+  f.RouteWrites(&readOnly);
+  EXPECT_TRUE(e->Model().setData(Cell(0, 1), "11", Qt::EditRole));
+  EXPECT_FALSE(e->Save());
+  f.RouteWrites(nullptr);
+  EXPECT_EQ(readOnly.writes, 1);
+  EXPECT_EQ(readOnly.lastPath, w.folder.File("loop.txt"));
+  EXPECT_EQ(w.folder.Read("loop.txt"), LoopFile());
+  EXPECT_TRUE(e->Modified());
+  ASSERT_FALSE(w.toolkit.messages.empty());
+  EXPECT_EQ(w.toolkit.messages.back(), "ファイルが保存できませんでした。");
+
+  EXPECT_TRUE(e->Save());
+  EXPECT_FALSE(e->Modified());
+  EXPECT_EQ(w.folder.Read("loop.txt").substr(3, 3), "A11");
 }
 
 TEST_F(MotionEditorTest, ClosingWithUnsavedChangesAsks) {

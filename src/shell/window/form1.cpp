@@ -33,9 +33,9 @@
 namespace marlu {
 Form1::Form1(QtToolkit& toolkit, const std::string& programFolder, Executor* checks)
     : toolkit_(toolkit),
-      files_(programFolder),
+      programFiles_(programFolder),
       places_(PortablePlaces(programFolder)),
-      saveFiles_(programFolder),
+      saveFolderFiles_(programFolder),
       sys_(toolkit, surface_),
       motion_(toolkit, sys_, robot_),
       com_(std::make_unique<EndpointDevice>(programFolder)),

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "analysis/posture_overlay.h"
+#include "common/routed_writes.h"
 #include "link/com_link.h"
 #include "link/link_traffic.h"
 #include "link/robot_com2.h"
@@ -63,6 +64,13 @@ class Form1 : public QWidget {
   // Where DEF.INI is looked for and what the user saves goes (the program's folder at first).
   void SetPlaces(FilePlaces places);
   const FilePlaces& Places() const { return places_; }
+  // The window's saves (pose, picture, recording, the editor's file) write through `writes` from
+  // now on, or through its own files again when null: for tests of failed saves, with files that
+  // fail as the system does. `writes` must outlive its use.
+  void RouteWrites(const TextFiles* writes) {
+    files_.RouteWrites(writes);
+    saveFiles_.RouteWrites(writes);
+  }
   // Told, when the window closes with a recording from the menu that was never saved, where its
   // rows were kept, or why they could not be (`path` then empty).
   std::function<void(const std::string& path, const std::string& error)> onRecovered;
@@ -241,10 +249,13 @@ class Form1 : public QWidget {
   void SaveRecording(const QString& path);
 
   QtToolkit& toolkit_;
-  QtTextFiles files_;
+  QtTextFiles programFiles_;
+  // What the window reads and writes through: the files above, whose writes may be routed.
+  RoutedWrites files_{programFiles_};
   FilePlaces places_;
-  // Files in places_.saveFolder.
-  QtTextFiles saveFiles_;
+  // Files in places_.saveFolder, and what the window saves there through.
+  QtTextFiles saveFolderFiles_;
+  RoutedWrites saveFiles_{saveFolderFiles_};
   QtSurface surface_;
   Sys3D sys_;
   KestanM robot_;

@@ -151,7 +151,7 @@ void Form1::SaveP_Click() {
 
 void Form1::SetPlaces(FilePlaces places) {
   places_ = std::move(places);
-  saveFiles_ = QtTextFiles(places_.saveFolder);
+  saveFolderFiles_ = QtTextFiles(places_.saveFolder);
   pictureFolder_.clear();
 }
 

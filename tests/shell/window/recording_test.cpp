@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 #include "common/numtext.h"
 #include "motions/motion_file.h"
 #include "robot/motion_control.h"
+#include "support/failing_writes.h"
 #include "support/folder_faults.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
@@ -362,6 +364,32 @@ TEST_F(RecordingTest, FailedSaveSaysSoAndKeepsTheRowsAndTheOlderFile) {
   EXPECT_EQ(w.folder.Read("locked/rec.txt"), old);
   EXPECT_EQ(f.Recorder().RowCount(), 1u);
   EXPECT_TRUE(f.RecStop->isVisible()) << "to try again";
+}
+
+TEST_F(RecordingTest, ASaveOnAFullDiskSaysSoAndTheRowsCanBeSavedOnceThereIsRoom) {
+  const std::string old = "@30A01,+00!00\r\n";
+  w.folder.Write("rec.txt", old);
+  const QtTextFiles real(w.folder.Path());
+  testing::FailingWrites full(real, ENOSPC);
+  f.RouteWrites(&full);
+  f.RecStart->trigger();
+  Send(testing::UniformPoseLine("01", 0x44));
+  StopAndSave("rec.txt");
+  f.RouteWrites(nullptr);
+  EXPECT_EQ(full.writes, 1);
+  EXPECT_EQ(full.lastPath, w.folder.File("rec.txt"));
+  ASSERT_EQ(w.toolkit.messages.size(), 1u);
+  EXPECT_EQ(w.toolkit.messages[0], "ファイルが保存できませんでした。");
+  EXPECT_EQ(w.folder.Read("rec.txt"), old);
+  EXPECT_EQ(f.Recorder().RowCount(), 1u);
+  ASSERT_TRUE(f.RecStop->isVisible()) << "to try again";
+
+  StopAndSave("rec.txt");
+  std::vector<std::string> rows = Rows(w.folder.Read("rec.txt"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].substr(15, 3), "E44");
+  EXPECT_FALSE(f.RecStop->isVisible());
+  EXPECT_EQ(w.toolkit.messages.size(), 1u);
 }
 
 TEST_F(RecordingTest, RecordFileIsWrittenOnceAtTheEnd) {

@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include "app/transcript.h"
 #include "shell/monitor/link_monitor.h"
 #include "shell/monitor/traffic_model.h"
+#include "support/failing_writes.h"
 #include "support/folder_faults.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -146,6 +148,23 @@ TEST(WindowFaults, PoseSaveFailureNamesTheReason) {
     EXPECT_TRUE(m.starts_with(saveFailed + "\n")) << m;
     EXPECT_NE(m.find(c.reason, saveFailed.size()), std::string::npos) << m;
   }
+
+  // A disk that takes no writes: the folder and the system's reason follow, and nothing is
+  // written.
+  const QtTextFiles real(w.folder.Path());
+  testing::FailingWrites readOnly(real, EROFS);
+  f.RouteWrites(&readOnly);
+  w.toolkit.messages.clear();
+  f.FileN->setText(QStringLiteral("pose"));
+  f.SaveP_Click();
+  f.RouteWrites(nullptr);
+  EXPECT_EQ(readOnly.writes, 1);
+  EXPECT_EQ(readOnly.lastPath, w.folder.File("pose.txt"));
+  ASSERT_EQ(w.toolkit.messages.size(), 1u);
+  EXPECT_EQ(w.toolkit.messages[0], saveFailed + "\nフォルダ「" + w.folder.Path() +
+                                       "」に書き込めませんでした（" +
+                                       qt_error_string(EROFS).toStdString() + "）。");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(w.folder.File("pose.txt"))));
 
   // A folder that cannot take the file: the system's reason follows.
   testing::ImmutableFolder locked(w.folder.dir.path());
