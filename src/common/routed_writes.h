@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Text files that read through one set of files and write through another while one is given: a
-// window's own files, whose saves a test sends to files that fail them as the system would (a
-// read-only folder, a full disk), so failed saves are tested without root or a special file system.
+// Text files that pass everything on to other files, and those that read through one set of files
+// and write through another while one is given: a window's own files, whose saves a test sends to
+// files that fail them as the system would (a read-only folder, a full disk), so failed saves are
+// tested without root or a special file system.
 
 #include <cstdint>
 #include <optional>
@@ -13,13 +14,10 @@
 
 namespace marlu {
 
-class RoutedWrites : public TextFiles {
+// Text files that pass everything to other files: the base of those that change one thing.
+class ForwardingFiles : public TextFiles {
  public:
-  explicit RoutedWrites(const TextFiles& files) : files_(files) {}
-
-  // Writes go to `writes` from now on, or to the files themselves again when null. `writes` must
-  // outlive its use.
-  void RouteWrites(const TextFiles* writes) { writes_ = writes; }
+  explicit ForwardingFiles(const TextFiles& files) : files_(files) {}
 
   std::string ProgramFolder() const override { return files_.ProgramFolder(); }
   std::string InProgramFolder(std::string_view name) const override {
@@ -39,6 +37,23 @@ class RoutedWrites : public TextFiles {
     return files_.Size(path);
   }
   bool WriteReplacing(const std::string& path, std::string_view bytes) const override {
+    return files_.WriteReplacing(path, bytes);
+  }
+  std::string LastWriteError() const override { return files_.LastWriteError(); }
+
+ protected:
+  const TextFiles& files_;
+};
+
+class RoutedWrites : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+
+  // Writes go to `writes` from now on, or to the files themselves again when null. `writes` must
+  // outlive its use.
+  void RouteWrites(const TextFiles* writes) { writes_ = writes; }
+
+  bool WriteReplacing(const std::string& path, std::string_view bytes) const override {
     return Writes().WriteReplacing(path, bytes);
   }
   std::string LastWriteError() const override { return Writes().LastWriteError(); }
@@ -46,7 +61,6 @@ class RoutedWrites : public TextFiles {
  private:
   const TextFiles& Writes() const { return writes_ != nullptr ? *writes_ : files_; }
 
-  const TextFiles& files_;
   const TextFiles* writes_ = nullptr;
 };
 

@@ -6,37 +6,17 @@
 
 #include <QString>
 #include <cerrno>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/text_files.h"
+#include "common/routed_writes.h"
 
 namespace marlu::testing {
 
-class FailingWrites : public TextFiles {
+class FailingWrites : public ForwardingFiles {
  public:
   // Every write fails with the system error `error` (EROFS, ENOSPC, ...).
-  FailingWrites(const TextFiles& real, int error) : real_(real), error_(error) {}
-
-  std::string ProgramFolder() const override { return real_.ProgramFolder(); }
-  std::string InProgramFolder(std::string_view name) const override {
-    return real_.InProgramFolder(name);
-  }
-  bool Exists(const std::string& path) const override { return real_.Exists(path); }
-  bool Present(const std::string& path) const override { return real_.Present(path); }
-  std::optional<std::string> ReadText(const std::string& path,
-                                      std::size_t maxBytes = kAnySize) const override {
-    return real_.ReadText(path, maxBytes);
-  }
-  std::optional<std::string> ReadBytes(const std::string& path,
-                                       std::size_t maxBytes = kAnySize) const override {
-    return real_.ReadBytes(path, maxBytes);
-  }
-  std::optional<std::int64_t> Size(const std::string& path) const override {
-    return real_.Size(path);
-  }
+  FailingWrites(const TextFiles& real, int error) : ForwardingFiles(real), error_(error) {}
 
   bool WriteReplacing(const std::string& path, std::string_view) const override {
     ++writes;
@@ -52,7 +32,6 @@ class FailingWrites : public TextFiles {
   mutable std::string lastPath;
 
  private:
-  const TextFiles& real_;
   int error_;
   mutable std::string lastError_;
 };
