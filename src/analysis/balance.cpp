@@ -78,7 +78,7 @@ Face FaceAlong(const Corners& p, Vec3 com, Vec3 n, double tolerance) {
     f.touching[static_cast<std::size_t>(i / 8)] = true;
     ++f.cornersOn[static_cast<std::size_t>(i / 8)];
     const Vec3& q = p[static_cast<std::size_t>(i)];
-    contact.push_back(V2{Dot(q, f.e1), Dot(q, f.e2), i});
+    contact.push_back(V2{Dot(q, f.e1), Dot(q, f.e2)});
   }
   f.polygon = Hull(contact);
   if (f.polygon.empty() && !contact.empty()) f.polygon.push_back(contact.front());

@@ -11,7 +11,6 @@
 namespace marlu {
 namespace {
 
-constexpr char kNotAscii = '?';
 constexpr std::size_t kFullPose = 3 + 3 * kChannels;
 
 bool IsHex(char c) {

@@ -9,18 +9,6 @@
 namespace marlu {
 namespace {
 
-// Whole units, halves to the even neighbour.
-std::string Whole(double v) {
-  const double r = std::nearbyint(v);
-  return std::to_string(static_cast<long long>(r == 0 ? 0 : r));
-}
-
-// One decimal, for the JSON document.
-double Tenths(double v) {
-  const double r = std::nearbyint(v * 10) / 10;
-  return r == 0 ? 0 : r;
-}
-
 std::string Names(const std::vector<int>& boxes, std::string_view joint) {
   std::string out;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -33,6 +21,20 @@ std::string Names(const std::vector<int>& boxes, std::string_view joint) {
 std::string Channel(int n) { return std::string(1, ChannelLetter(n)); }
 
 }  // namespace
+
+std::string WholeText(double v) {
+  const double r = std::nearbyint(v);
+  return std::to_string(static_cast<long long>(r == 0 ? 0 : r));
+}
+
+double Tenths(double v) {
+  const double r = std::nearbyint(v * 10) / 10;
+  return r == 0 ? 0 : r;
+}
+
+std::string Counted(std::size_t n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
 
 std::string_view FindingKindName(FindingKind kind) {
   switch (kind) {
@@ -71,25 +73,25 @@ std::string FindingText(const Finding& f) {
     case FindingKind::Balance:
       switch (f.verdict) {
         case Verdict::Falls:
-          return "転倒の恐れ（余裕 " + Whole(f.margin) + "）";
+          return "転倒の恐れ（余裕 " + WholeText(f.margin) + "）";
         case Verdict::Tips:
-          return "傾く恐れ（" + Whole(f.rollDeg) + "°、" + Names(f.restingOn, "、") + "へ）";
+          return "傾く恐れ（" + WholeText(f.rollDeg) + "°、" + Names(f.restingOn, "、") + "へ）";
         default:
-          return "バランス注意（余裕 " + Whole(f.margin) + "）";
+          return "バランス注意（余裕 " + WholeText(f.margin) + "）";
       }
     case FindingKind::Floor:
-      return "床にめり込む：" + Names(f.boxes, "、") + "（深さ " + Whole(f.depth) + "）";
+      return "床にめり込む：" + Names(f.boxes, "、") + "（深さ " + WholeText(f.depth) + "）";
     case FindingKind::Lean:
-      return "傾き " + Whole(f.leanDeg) + "°（限界 " + Whole(f.limit) + "°）";
+      return "傾き " + WholeText(f.leanDeg) + "°（限界 " + WholeText(f.limit) + "°）";
     case FindingKind::Support:
       return "接地：" + Names(f.boxes, "、");
     case FindingKind::Collision:
-      return "干渉：" + Names(f.boxes, "×") + "（深さ " + Whole(f.depth) + "）";
+      return "干渉：" + Names(f.boxes, "×") + "（深さ " + WholeText(f.depth) + "）";
     case FindingKind::Speed:
-      return "速度超過：" + Channel(f.channel) + " " + Whole(f.degPerS) + "°/s";
+      return "速度超過：" + Channel(f.channel) + " " + WholeText(f.degPerS) + "°/s";
     case FindingKind::Range:
-      return "可動範囲外：" + Channel(f.channel) + " " + Whole(f.angleDeg) + "°（限界 " +
-             Whole(f.limit) + "°）";
+      return "可動範囲外：" + Channel(f.channel) + " " + WholeText(f.angleDeg) + "°（限界 " +
+             WholeText(f.limit) + "°）";
   }
   return {};
 }
@@ -120,14 +122,13 @@ std::string CheckFileText(std::string_view path, const FileCheck& check) {
     if (r.accepted && !r.acceptedBecause.empty()) out += "（" + r.acceptedBecause + "）";
     out += "\n";
   }
-  out += std::string(path) + ": " + std::to_string(check.findings.size()) +
-         (check.findings.size() == 1 ? " finding" : " findings") + ", " +
+  out += std::string(path) + ": " + Counted(check.findings.size(), "finding") + ", " +
          std::to_string(check.durationMs) + " ms, " + std::to_string(check.frames) +
-         " frames, smallest margin " + Whole(check.minMargin);
+         " frames, smallest margin " + WholeText(check.minMargin);
   if (!check.collisionsChecked) out += ", " + std::string(kCollisionsNotChecked);
   if (!check.findings.empty()) {
-    out += "; " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
-           std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    out += "; " + Counted(static_cast<std::size_t>(errors), "error") + ", " +
+           Counted(static_cast<std::size_t>(warnings), "warning");
     if (accepted > 0) out += ", " + std::to_string(accepted) + " accepted";
   }
   out += "\n";

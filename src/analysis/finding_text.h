@@ -28,8 +28,16 @@ std::string FindingsText(const std::vector<Finding>& findings);
 // What the report of a check that tests no collisions says, once.
 inline constexpr std::string_view kCollisionsNotChecked = "干渉は検査していません";
 
-// --check's report of one file: one line per finding, "FILE:LINE: kind: details", then a summary.
+// --check's report of one file: one line per finding, "FILE:LINE: [accepted ]error|warning: kind:
+// details", an accepted one followed by its reason in （）, then a summary.
 std::string CheckFileText(std::string_view path, const FileCheck& check);
+
+// The reports' numbers, so the posture and the physics checks round alike: whole units with halves
+// to the even neighbour; one decimal, for the JSON documents.
+std::string WholeText(double v);
+double Tenths(double v);
+// "1 finding", "2 findings".
+std::string Counted(std::size_t n, std::string_view noun);
 
 // The version of --check's JSON document: raised whenever a field changes meaning or goes.
 inline constexpr int kCheckJsonSchema = 2;

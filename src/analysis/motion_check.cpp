@@ -11,13 +11,11 @@
 #include "common/numtext.h"
 #include "motions/motion_player.h"
 #include "motions/player_walk.h"
+#include "robot/kestan_m.h"
 #include "robot/motion_control.h"
 
 namespace marlu {
 namespace {
-
-// 180/255: a channel 255 units from home stands at 180 degrees.
-constexpr double kDegreesPerUnit = 180.0 / 255.0;
 
 // Servo units a pose may move between two analysed poses: about 2.8 degrees, less than the
 // thinnest block turns through near the body.
@@ -258,7 +256,8 @@ MotionAnalysis AnalyseMotion(const PostureModel& model, const ChannelPositions& 
   for (int n = 1; n <= kChannels; ++n) {
     const auto i = static_cast<std::size_t>(n);
     // Each channel turns at a constant rate over the whole motion.
-    const double degPerS = std::abs(target[i] - start[i]) * kDegreesPerUnit * 1000.0 / motionTimeMs;
+    const double degPerS =
+        std::abs(target[i] - start[i]) * KestanM::kDegreesPerUnit * 1000.0 / motionTimeMs;
     const double rated = d.RatedDegPerS(n);
     if (degPerS > rated) {
       Finding f;
@@ -269,7 +268,7 @@ MotionAnalysis AnalyseMotion(const PostureModel& model, const ChannelPositions& 
       Merge(kept, f);
     }
     if (const std::optional<AngleLimit>& limit = d.limit[i]) {
-      const double angle = (target[i] - model.Neutral()[i]) * kDegreesPerUnit;
+      const double angle = (target[i] - model.Neutral()[i]) * KestanM::kDegreesPerUnit;
       if (angle < limit->minDeg || angle > limit->maxDeg) {
         Finding f;
         f.kind = FindingKind::Range;

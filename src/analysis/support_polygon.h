@@ -11,7 +11,6 @@ namespace marlu {
 // A point on the floor, in the floor's own two directions.
 struct V2 {
   double x = 0, y = 0;
-  int tag = 0;  // the corner it came from
 };
 
 // Counter-clockwise hull (Andrew's monotone chain); collinear points are dropped.

@@ -13,8 +13,8 @@
 #include "app/option_values.h"
 #include "app/physics_command.h"
 #include "app/print.h"
-#include "common/numtext.h"
 #include "motions/motion_file.h"
+#include "motions/motion_player.h"
 #include "platform/qt_text_files.h"
 #include "render/frame_rate.h"
 #include "robot/def_ini.h"
@@ -23,8 +23,6 @@
 namespace marlu {
 namespace {
 
-constexpr int kFound = 1;
-constexpr int kFailed = 2;
 // A list of accepted findings is a few lines; anything far larger is not one.
 constexpr std::size_t kAcceptedMaxBytes = 1 << 20;
 
@@ -65,8 +63,8 @@ std::optional<CheckOptions> ReadCheckOptions(const std::vector<std::string>& arg
       std::optional<std::string> v = Value(args, i, "--repeats", error);
       if (!v) return std::nullopt;
       // The loop scroll bar's range.
-      if (v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '9') {
-        error = "--repeats takes 1 to 9, not \"" + *v + "\"";
+      if (v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '0' + kMaxRepeats) {
+        error = "--repeats takes 1 to " + std::to_string(kMaxRepeats) + ", not \"" + *v + "\"";
         return std::nullopt;
       }
       o.repeats = (*v)[0] - '0';
@@ -116,7 +114,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   if (!options) {
     // One line, as for the program's other usage errors.
     Print(stderr, "sim-marlu: " + error + " (see sim-marlu --help)\n");
-    return kFailed;
+    return kCheckFailed;
   }
   const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
   QtTextFiles files(programFolder);
@@ -128,7 +126,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
   if (defIni.empty() && places.defIniPlaces.size() > 1) {
     Print(stderr, "sim-marlu: DEF.INI: none of " + PlacesText(places.defIniPlaces, " or ") +
                       " exists (--def-ini PATH names one)\n");
-    return kFailed;
+    return kCheckFailed;
   }
   if (defIni.empty()) defIni = places.defIniPlaces.front();
   ChannelTable table;
@@ -142,7 +140,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
     Print(stderr, "sim-marlu: " +
                       (defText ? english : defIni + ": " + (why.empty() ? "cannot be read" : why)) +
                       "\n");
-    return kFailed;
+    return kCheckFailed;
   }
   for (const std::string& note : ini->notes) Print(stderr, "sim-marlu: warning: " + note + "\n");
 
@@ -154,13 +152,13 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
     case DescriptionRead::Missing:
       if (!options->robot.empty()) {
         Print(stderr, "sim-marlu: " + robot + ": no such file\n");
-        status = kFailed;
+        status = kCheckFailed;
       }
       break;
     case DescriptionRead::Failed:
       // The files are still checked, with the defaults.
       Print(stderr, "sim-marlu: " + descriptionError.Text() + "\n");
-      status = kFailed;
+      status = kCheckFailed;
       break;
     case DescriptionRead::Read:
       break;
@@ -169,7 +167,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
 
   if (options->physics && !PhysicsAvailable()) {
     Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
-    return kFailed;
+    return kCheckFailed;
   }
   std::vector<PhysicsCheckFile> physicsFiles;
   // The pose the motions continue from: the one row of a pose file, as the player would send it.
@@ -181,7 +179,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
     if (!text || pose[0].pose.empty() || RowsRead(pose) != 1) {
       Print(stderr, "sim-marlu: --from " + options->from +
                         (!text ? ": cannot be read\n" : ": not a pose file of one motion line\n"));
-      return kFailed;
+      return kCheckFailed;
     }
     start = TargetsOf(ConvMotionLine(table, pose[0].pose));
   }
@@ -199,7 +197,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
       Print(stderr, "sim-marlu: " + path +
                         (text ? ":1: not a motion line\n"
                               : ": " + (why.empty() ? std::string("cannot be read") : why) + "\n"));
-      file.status = kFailed;
+      file.status = kCheckFailed;
     } else if (options->physics) {
       physicsFiles.push_back(PhysicsCheckFile{path, motions});
       continue;
@@ -231,13 +229,13 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
                             (accepted ? acceptError.Text()
                                       : sidecar + ": cannot be read, or is larger than 1 MiB") +
                             "\n");
-          file.status = kFailed;
+          file.status = kCheckFailed;
         }
       }
       for (const RowFinding& r : file.check.findings) {
         if (r.accepted) continue;
         if (SeverityOf(r.finding) == Severity::Error || options->failOnWarning) {
-          file.status = std::max(file.status, kFound);
+          file.status = std::max(file.status, kCheckFound);
         }
       }
       if (!options->json) Print(stdout, CheckFileText(file.path, file.check));
@@ -249,7 +247,7 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
     const int physicsStatus =
         RunPhysicsCheck(table, model.Description(), physicsFiles, options->repeats, options->json,
                         options->failOnWarning, start ? &*start : nullptr);
-    return status == kFailed ? kFailed : physicsStatus;
+    return status == kCheckFailed ? kCheckFailed : physicsStatus;
   }
   if (options->json) Print(stdout, CheckJson(checked));
   return status;

@@ -18,9 +18,6 @@
 namespace marlu {
 namespace {
 
-constexpr int kFound = 1;
-constexpr int kFailed = 2;
-
 // One line, as for the program's other usage errors.
 constexpr const char* kSeeHelp = " (see sim-marlu --help)\n";
 
@@ -37,7 +34,7 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
       PhysicsModel::Make(PostureModel(description, table.NeutralPos), error);
   if (!model) {
     Print(stderr, "sim-marlu: " + error + "\n");
-    return kFailed;
+    return kCheckFailed;
   }
   std::vector<PhysicsCheckedFile> checked;
   bool found = false;
@@ -51,7 +48,7 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
     checked.push_back(std::move(result));
   }
   if (json) Print(stdout, PhysicsCheckJson(checked));
-  return found ? kFound : 0;
+  return found ? kCheckFound : 0;
 #else
   (void)table;
   (void)description;
@@ -61,7 +58,7 @@ int RunPhysicsCheck(const ChannelTable& table, const RobotDescription& descripti
   (void)failOnWarning;
   (void)start;
   Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
-  return kFailed;
+  return kCheckFailed;
 #endif
 }
 
@@ -94,7 +91,7 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
     }
     if (!value) {
       Print(stderr, "sim-marlu: " + error + kSeeHelp);
-      return kFailed;
+      return kCheckFailed;
     }
     // A second export is "given more than once" above: one export at a time.
     if (into == &out) format = name;
@@ -112,7 +109,7 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
   if (defIni.empty()) {
     Print(stderr, "sim-marlu: DEF.INI: none of " + PlacesText(places.defIniPlaces, " or ") +
                       " exists (--def-ini PATH names one)\n");
-    return kFailed;
+    return kCheckFailed;
   }
   std::optional<std::string> defText =
       files.Exists(defIni) ? files.ReadText(defIni, kDefIniMaxBytes) : std::nullopt;
@@ -122,7 +119,7 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
     Print(stderr, "sim-marlu: " +
                       (defText ? english : defIni + ": " + (why.empty() ? "cannot be read" : why)) +
                       "\n");
-    return kFailed;
+    return kCheckFailed;
   }
   RobotDescription description;
   DescriptionError descriptionError;
@@ -132,12 +129,12 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
     case DescriptionRead::Missing:
       if (named) {
         Print(stderr, "sim-marlu: " + robot + ": no such file\n");
-        return kFailed;
+        return kCheckFailed;
       }
       break;
     case DescriptionRead::Failed:
       Print(stderr, "sim-marlu: " + descriptionError.Text() + "\n");
-      return kFailed;
+      return kCheckFailed;
     case DescriptionRead::Read:
       break;
   }
@@ -147,7 +144,7 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
     // Made and loaded once, so that a model MuJoCo refuses is not written.
     if (!PhysicsModel::Make(posture, error)) {
       Print(stderr, "sim-marlu: " + error + "\n");
-      return kFailed;
+      return kCheckFailed;
     }
     text = MakeMjcf(posture);
   } else {
@@ -156,12 +153,12 @@ std::optional<int> RunExportCommand(int argc, char** argv) {
   // Written beside and renamed over, never through a link planted at the name.
   if (!files.WriteReplacing(out, text)) {
     Print(stderr, "sim-marlu: " + out + ": cannot be written: " + files.LastWriteError() + "\n");
-    return kFailed;
+    return kCheckFailed;
   }
   return 0;
 #else
   Print(stderr, std::string("sim-marlu: ") + kPhysicsNotAvailable + "\n");
-  return kFailed;
+  return kCheckFailed;
 #endif
 }
 

@@ -14,6 +14,11 @@
 
 namespace marlu {
 
+// The checks' exit statuses beside 0: something found at the severity that fails; the check could
+// not be made (an option wrong, a file unread, the model refused).
+inline constexpr int kCheckFound = 1;
+inline constexpr int kCheckFailed = 2;
+
 // Whether this build simulates physics (it needs MuJoCo).
 bool PhysicsAvailable();
 // What a build without it says.

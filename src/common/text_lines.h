@@ -15,6 +15,10 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // count one each).
 std::string_view LastChars(std::string_view text, std::size_t count);
 
+// What a motion file's pose stands for a character that is not ASCII with, wherever it is read
+// (the player, the editor, the checks), so that all of them read the same pose.
+inline constexpr char kNotAscii = '?';
+
 // UTF-8 text with one byte per character, for formats whose fields stand at character positions:
 // ASCII characters as they are, every other character (and every byte that is not valid UTF-8)
 // as `other`.

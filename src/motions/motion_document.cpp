@@ -14,9 +14,6 @@
 namespace marlu {
 namespace {
 
-// The playback reads the pose at character positions; other characters stand in as "?" there.
-constexpr char kNotAscii = '?';
-
 EditRow RowFromPose(std::string_view pose, const ChannelTable& table) {
   EditRow row;
   if (!PoseMoves(pose)) {

@@ -12,8 +12,6 @@
 namespace marlu {
 namespace {
 
-constexpr char kNotAscii = '?';
-
 MotionRow ReadRow(std::string_view line, std::size_t comma) {
   MotionRow row;
   row.pose = std::string(line.substr(0, comma));

@@ -16,6 +16,11 @@
 
 namespace marlu {
 
+// How often a loop may be set to run: the loop scroll bar's range, 1 to this, and --check's
+// --repeats, read as one digit.
+inline constexpr int kMaxRepeats = 9;
+static_assert(kMaxRepeats <= 9, "--repeats is read as one digit");
+
 // Where a playback goes once row `row` of `table` has been played: the next row, or -1 when the
 // playback ends there. `repeats` (the loops still to run) and `stopFlag` (a stop was requested)
 // carry over from row to row; a backward step counts `repeats` down and raises `stopFlag` when it

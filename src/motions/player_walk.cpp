@@ -9,8 +9,6 @@
 namespace marlu {
 namespace {
 
-// ConvMotionLine reads the pose at character positions; other characters stand in as this.
-constexpr char kNotAscii = '?';
 // The shortest pose text with one complete channel group after "@" and the motion time.
 constexpr std::size_t kShortestMovingPose = 6;
 

@@ -10,7 +10,6 @@
 
 #include "analysis/motion_check.h"
 #include "analysis/support_polygon.h"
-#include "common/numtext.h"
 #include "motions/motion_player.h"
 #include "motions/player_walk.h"
 #include "robot/motion_control.h"

@@ -15,16 +15,12 @@ namespace marlu {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// 180/255: a channel 255 units from home stands at 180 degrees.
-constexpr double kDegreesPerUnit = 180.0 / 255.0;
 
 }  // namespace
 
 double JointRadians(int channel, std::int16_t position, std::int16_t neutral) {
-  const auto diff = static_cast<std::int16_t>(position - neutral);
   // The figure turns by the single-precision angle; the same value here.
-  const auto deg = static_cast<float>(KestanM::AngleSign(channel) * diff * kDegreesPerUnit);
-  return static_cast<double>(deg) * kPi / 180;
+  return static_cast<double>(KestanM::JointDegrees(channel, position, neutral)) * kPi / 180;
 }
 
 std::unique_ptr<PhysicsModel> PhysicsModel::Make(const PostureModel& posture, std::string& error) {
@@ -57,14 +53,12 @@ std::unique_ptr<PhysicsModel> PhysicsModel::Make(const PostureModel& posture, st
   m->torsoBody_ = mj_name2id(mj, mjOBJ_BODY, "ch21");
   m->floorGeom_ = mj_name2id(mj, mjOBJ_GEOM, "floor");
   m->qpos_.fill(-1);
-  m->dof_.fill(-1);
   m->actuator_.fill(-1);
   for (int n = 1; n <= kChannels; ++n) {
     const std::string id = "ch" + std::to_string(n);
     const int joint = mj_name2id(mj, mjOBJ_JOINT, id.c_str());
     if (joint < 0) continue;
     m->qpos_[n] = mj->jnt_qposadr[joint];
-    m->dof_[n] = mj->jnt_dofadr[joint];
     m->actuator_[n] = mj_name2id(mj, mjOBJ_ACTUATOR, id.c_str());
     m->rated_[n] = posture.Description().RatedDegPerS(n) * kPi / 180;
   }

@@ -64,12 +64,9 @@ class PhysicsModel {
   const mjModel_* Mj() const { return model_; }
   const PostureModel& Posture() const { return posture_; }
   const PhysicsDescription& Settings() const { return posture_.Description().physics; }
-  const std::string& Mjcf() const { return mjcf_; }
   const FigureTree& Tree() const { return tree_; }
 
   double MetresPerUnit() const { return metresPerUnit_; }
-  // The figure's height of the floor at home (its lowest corner), figure units.
-  double FloorZ() const { return floorZ_; }
   // A figure point in the world and back.
   std::array<double, 3> ToWorld(Point3D p) const;
   Point3D ToFigure(const double* world) const;
@@ -79,7 +76,6 @@ class PhysicsModel {
   int FloorGeom() const { return floorGeom_; }
   // -1 for a channel without a joint.
   int JointQpos(int channel) const { return qpos_[channel]; }
-  int JointDof(int channel) const { return dof_[channel]; }
   int Actuator(int channel) const { return actuator_[channel]; }
   int BoxGeom(int box) const { return geom_[static_cast<std::size_t>(box)]; }
   // The box of a geom; -1 for the floor.
@@ -99,7 +95,6 @@ class PhysicsModel {
   int torsoBody_ = -1;
   int floorGeom_ = -1;
   ChannelArray<int> qpos_{};
-  ChannelArray<int> dof_{};
   ChannelArray<int> actuator_{};
   ChannelArray<double> rated_{};
   std::array<int, kFigureBoxes> geom_{};
@@ -116,13 +111,12 @@ class PhysicsState {
   mjData_* Mj() { return data_; }
   const mjData_* Mj() const { return data_; }
   double TimeS() const;
-  // Each servo's own target, radians: the commanded angle reached at no more than rated speed.
-  const ChannelArray<double>& ServoTargets() const { return servo_; }
 
  private:
   friend void StandUpright(const PhysicsModel&, PhysicsState&, const ChannelPositions&);
   friend void StepPhysics(const PhysicsModel&, PhysicsState&, const ChannelPositions&);
   mjData_* data_ = nullptr;
+  // Each servo's own target, radians: the commanded angle reached at no more than rated speed.
   ChannelArray<double> servo_{};
 };
 

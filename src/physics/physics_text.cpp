@@ -4,21 +4,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "analysis/finding_text.h"
 #include "robot/channel_table.h"
 
 namespace marlu {
 namespace {
-
-// Whole numbers, halves to the even neighbour.
-std::string Whole(double v) {
-  const double r = std::nearbyint(v);
-  return std::to_string(static_cast<long long>(r == 0 ? 0 : r));
-}
-
-double Tenths(double v) {
-  const double r = std::nearbyint(v * 10) / 10;
-  return r == 0 ? 0 : r;
-}
 
 std::string_view LeanWord(Lean lean) {
   switch (lean) {
@@ -79,11 +69,11 @@ std::string PhysicsFindingText(const PhysicsFinding& f) {
     case PhysicsKind::Fall:
       return "転倒：" + std::string(LeanWord(f.lean)) +
              (f.box >= 0 ? "（" + std::string(FigureBoxName(f.box)) + "が床に）"
-                         : "（胴の傾き " + Whole(f.angleDeg) + "°）");
+                         : "（胴の傾き " + WholeText(f.angleDeg) + "°）");
     case PhysicsKind::Tip:
-      return "傾き：" + std::string(LeanWord(f.lean)) + " " + Whole(f.angleDeg) + "°";
+      return "傾き：" + std::string(LeanWord(f.lean)) + " " + WholeText(f.angleDeg) + "°";
     case PhysicsKind::Slip:
-      return "滑り：" + std::string(FigureBoxName(f.box)) + " " + Whole(f.slipMm) + " mm";
+      return "滑り：" + std::string(FigureBoxName(f.box)) + " " + WholeText(f.slipMm) + " mm";
     case PhysicsKind::Overload:
       return "過負荷：" + std::string(1, ChannelLetter(f.channel)) + " " +
              std::to_string(f.durationMs) + " ms";
@@ -91,15 +81,6 @@ std::string PhysicsFindingText(const PhysicsFinding& f) {
       return "支持の縁で回転：" + std::to_string(f.durationMs) + " ms";
   }
   return {};
-}
-
-std::string PhysicsFindingsText(const std::vector<PhysicsFinding>& findings) {
-  std::string out;
-  for (const PhysicsFinding& f : findings) {
-    if (!out.empty()) out += "、";
-    out += PhysicsFindingText(f);
-  }
-  return out;
 }
 
 std::string PhysicsCheckText(std::string_view path, const PhysicsFileCheck& check) {
@@ -112,19 +93,17 @@ std::string PhysicsCheckText(std::string_view path, const PhysicsFileCheck& chec
     errors += PhysicsIsError(f.kind) ? 1 : 0;
   }
   const std::size_t warnings = check.findings.size() - errors;
-  out += std::string(path) + ": " + std::to_string(check.findings.size()) +
-         (check.findings.size() == 1 ? " finding" : " findings") + ", " +
+  out += std::string(path) + ": " + Counted(check.findings.size(), "finding") + ", " +
          std::to_string(check.durationMs) + " ms, " + std::to_string(check.steps) +
-         " steps, largest tilt " + Whole(check.maxTiltDeg) + (check.fell ? ", fell" : "") + "; " +
-         std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
-         std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + "\n";
+         " steps, largest tilt " + WholeText(check.maxTiltDeg) + (check.fell ? ", fell" : "") +
+         "; " + Counted(errors, "error") + ", " + Counted(warnings, "warning") + "\n";
   return out;
 }
 
 std::string PhysicsCheckJson(const std::vector<PhysicsCheckedFile>& files) {
   nlohmann::ordered_json doc;
   // The same schema number as the posture checks' document: the two change together.
-  doc["schema"] = 2;
+  doc["schema"] = kCheckJsonSchema;
   doc["physics"] = true;
   doc["files"] = nlohmann::ordered_json::array();
   for (const PhysicsCheckedFile& file : files) {

@@ -24,8 +24,6 @@ std::string_view LeanName(Lean lean);
 
 // One finding in Japanese: 転倒：前へ（傾き 62°）, 傾き：右へ 7°, 滑り：右足 5 mm, ...
 std::string PhysicsFindingText(const PhysicsFinding& finding);
-// The findings of one line joined with "、"; empty when there are none.
-std::string PhysicsFindingsText(const std::vector<PhysicsFinding>& findings);
 
 // --check --physics's report of one file: "FILE:LINE: error|warning: kind: details" per finding,
 // then a summary.
@@ -35,7 +33,8 @@ struct PhysicsCheckedFile {
   std::string path;
   PhysicsFileCheck check;
 };
-// {"schema","files":[{"path","duration_ms","steps","max_tilt","fell","findings":[...]}]}.
+// {"schema","physics":true,"files":[{"path","duration_ms","steps","max_tilt","fell",
+// "findings":[...]}]}.
 std::string PhysicsCheckJson(const std::vector<PhysicsCheckedFile>& files);
 
 }  // namespace marlu

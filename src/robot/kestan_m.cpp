@@ -9,9 +9,6 @@
 namespace marlu {
 namespace {
 
-// 180/255: a channel 255 units from its neutral position stands at 180 degrees.
-constexpr double kDegreesPerUnit = 0.7058823529411765;
-
 enum class Op { kColor, kRoot, kJoint, kBox };
 
 // One step of the figure. Root: a = dx, c = dz. Joint: a, b, c = offset in the parent's frame.
@@ -201,10 +198,14 @@ void KestanM::BuildRobot(Sys3D& sys, float x, float y, float z) {
   BuildRobot(sink, x, y, z);
 }
 
+float KestanM::JointDegrees(int channel, std::int16_t position, std::int16_t neutral) {
+  const auto diff = static_cast<std::int16_t>(position - neutral);
+  return static_cast<float>(AngleSign(channel) * diff * kDegreesPerUnit);
+}
+
 void KestanM::BuildRobot(FigureSink& sys, float x, float y, float z) {
   for (int n = 1; n <= kChannels; ++n) {
-    auto diff = static_cast<std::int16_t>(table.CurrentPos[n] - table.NeutralPos[n]);
-    JointAngle[n] = static_cast<float>(AngleSign(n) * diff * kDegreesPerUnit);
+    JointAngle[n] = JointDegrees(n, table.CurrentPos[n], table.NeutralPos[n]);
   }
   std::string chain;
   std::string next;

@@ -3,6 +3,7 @@
 // The robot model: the channel table and the figure built from it for one frame.
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "render/geometry.h"
@@ -26,9 +27,16 @@ class KestanM {
   // is this with a sink that draws through the engine.
   void BuildRobot(FigureSink& sink, float x, float y, float z);
 
+  // 180/255: a channel 255 units from its neutral position stands at 180 degrees.
+  static constexpr double kDegreesPerUnit = 180.0 / 255.0;
+
   // The sign of a channel's joint angle: the figure's joints turn against the servo on some
   // channels.
   static int AngleSign(int channel);
+
+  // The figure's joint angle of `channel` at `position`, in degrees, in single precision as the
+  // figure turns by it.
+  static float JointDegrees(int channel, std::int16_t position, std::int16_t neutral);
 
   // Whether boxes `a` and `b` (0 to 21) ride on the same part of the figure or on two parts joined
   // by one joint (or by joints with no box between them): neighbours whose blocks meet at the

@@ -21,7 +21,7 @@ LineFate FateOf(std::string_view line, bool busy) {
 }
 
 std::int32_t MotionTimeMsOf(std::string_view poseLine) {
-  std::int32_t ms = ReadHexField(poseLine, 1) * 16;
+  std::int32_t ms = ReadHexField(poseLine, 1) * kMsPerTimeUnit;
   return ms == 0 ? 1 : ms;
 }
 

@@ -24,8 +24,11 @@ inline constexpr std::size_t kPoseLineLength = 75;
 enum class LineFate { Query, Accepted, Busy };
 LineFate FateOf(std::string_view line, bool busy);
 
-// The motion time of a pose line in milliseconds: the field at positions 2-3 times 16, and 1
-// when that gives 0.
+// A pose line's motion time counts in steps of this many milliseconds.
+inline constexpr int kMsPerTimeUnit = 16;
+
+// The motion time of a pose line in milliseconds: the field at positions 2-3 times
+// kMsPerTimeUnit, and 1 when that gives 0.
 std::int32_t MotionTimeMsOf(std::string_view poseLine);
 
 // What DrawObj builds in place of the figure alone: the figure with something drawn into it and

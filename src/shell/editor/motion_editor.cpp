@@ -158,8 +158,7 @@ MotionEditor::MotionEditor(MotionEditorHost host, QWidget* parent)
     if (model_.SetCells({model_.index(r, MotionTableModel::kTimeCol)},
                         QString::asprintf("%02X", static_cast<unsigned>(time)))) {
       ShowStatus(Q("行 ") + QString::asprintf("%02X", static_cast<unsigned>(r)) + Q(" の時間を ") +
-                 QString::asprintf("%02X (%d ms)", static_cast<unsigned>(time), time * 16) +
-                 Q(" にしました。"));
+                 MotionTimeText(time) + Q(" にしました。"));
     }
   });
   model_.Load(MotionDocument{});

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "robot/motion_control.h"
+
 namespace marlu {
 namespace {
 
@@ -18,6 +20,10 @@ namespace {
 constexpr double kMinSpanMs = 64;
 
 }  // namespace
+
+QString MotionTimeText(int time) {
+  return QString::asprintf("%02X (%d ms)", static_cast<unsigned>(time), time * kMsPerTimeUnit);
+}
 
 MotionPlot::MotionPlot(QWidget* parent) : QChartView(parent) {
   auto* chart = new QChart;
@@ -205,8 +211,8 @@ int MotionPlot::StepNearX(double x) const {
 
 int MotionPlot::DraggedTime(int step, double ms) const {
   const PathStep& s = path_[static_cast<std::size_t>(step)];
-  // Motion times are counted in 16 ms; a half goes to the even neighbour.
-  const double units = std::nearbyint((ms - static_cast<double>(s.startMs)) / 16.0);
+  // Motion times are counted in steps of kMsPerTimeUnit; a half goes to the even neighbour.
+  const double units = std::nearbyint((ms - static_cast<double>(s.startMs)) / kMsPerTimeUnit);
   return static_cast<int>(std::clamp(units, 1.0, 255.0));
 }
 
@@ -263,7 +269,8 @@ void MotionPlot::mouseReleaseEvent(QMouseEvent* event) {
     const PathStep& s = path_[static_cast<std::size_t>(step)];
     const int time = DraggedTime(step, TimeAt(event->position().toPoint()));
     viewport()->update();
-    if (static_cast<double>(s.endMs - s.startMs) != time * 16.0) emit timeDragged(s.row, time);
+    if (static_cast<double>(s.endMs - s.startMs) != time * static_cast<double>(kMsPerTimeUnit))
+      emit timeDragged(s.row, time);
     event->accept();
     return;
   }
@@ -337,11 +344,11 @@ void MotionPlot::drawForeground(QPainter* painter, const QRectF& rect) {
   if (dragStep_ >= 0) {
     const int time = DraggedTime(dragStep_, dragMs_);
     const PathStep& s = path_[static_cast<std::size_t>(dragStep_)];
-    const double x = sceneX(static_cast<double>(s.startMs) + time * 16.0);
+    const double x =
+        sceneX(static_cast<double>(s.startMs) + time * static_cast<double>(kMsPerTimeUnit));
     painter->setPen(QPen(QColor(40, 90, 220), 2));
     painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-    painter->drawText(QPointF(x + 3, area.bottom() - 4),
-                      QString::asprintf("%02X (%d ms)", static_cast<unsigned>(time), time * 16));
+    painter->drawText(QPointF(x + 3, area.bottom() - 4), MotionTimeText(time));
   }
   if (scrubMs_ >= 0) {
     const double x = sceneX(scrubMs_);

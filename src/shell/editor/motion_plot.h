@@ -21,6 +21,9 @@ class QValueAxis;
 
 namespace marlu {
 
+// A row's motion time as the plot and the editor's status line show it: "1E (480 ms)".
+QString MotionTimeText(int time);
+
 class MotionPlot : public QChartView {
   Q_OBJECT
  public:

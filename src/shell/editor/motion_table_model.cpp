@@ -11,6 +11,7 @@
 #include "motions/motion_cells.h"
 #include "motions/motion_recorder.h"
 #include "platform/qt_utf8.h"
+#include "robot/motion_control.h"
 
 namespace marlu {
 namespace {
@@ -79,8 +80,8 @@ QString MotionTableModel::CellText(int r, int c, bool forEditing) const {
   if (!row.inert.empty()) return forEditing ? QString() : QStringLiteral("—");
   if (c == kTimeCol) {
     if (forEditing) return Hex2(row.time);
-    return Hex2(row.time) + QStringLiteral(" (") + QString::number(std::max(row.time * 16, 1)) +
-           QStringLiteral("ms)");
+    return Hex2(row.time) + QStringLiteral(" (") +
+           QString::number(std::max(row.time * kMsPerTimeUnit, 1)) + QStringLiteral("ms)");
   }
   return Hex2(row.pos[static_cast<std::size_t>(ChannelOf(c) - 1)]);
 }

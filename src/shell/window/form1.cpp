@@ -25,7 +25,6 @@
 #include "endpoints/endpoint_device.h"
 #include "platform/qt_drop.h"
 #include "platform/qt_utf8.h"
-#include "render/view_controls.h"
 #include "shell/editor/motion_editor.h"
 #include "shell/monitor/link_monitor.h"
 #include "shell/window/panel_controls.h"

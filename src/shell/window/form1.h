@@ -3,10 +3,8 @@
 // The main window: the drawing surface with the robot, and the control panel in its bottom-right
 // corner.
 
-#include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -63,7 +61,6 @@ class Form1 : public QWidget {
   void SetDefIni(std::string path) { defIniPath_ = std::move(path); }
   // Where DEF.INI is looked for and what the user saves goes (the program's folder at first).
   void SetPlaces(FilePlaces places);
-  const FilePlaces& Places() const { return places_; }
   // The window's saves (pose, picture, recording, the editor's file) write through `writes` from
   // now on, or through its own files again when null: for tests of failed saves, with files that
   // fail as the system does. `writes` must outlive its use.
@@ -151,8 +148,6 @@ class Form1 : public QWidget {
   void SetManualControl(bool on) { manual_ = on; }
   // What the link did, kept from start-up on for the monitor.
   LinkTraffic& Traffic() { return traffic_; }
-  // DEF.INI's name of each channel, at its channel's index (empty where it has none).
-  const ChannelArray<std::string>& ChannelNames() const { return channelNames_; }
 
   // The overlay on the figure and the checks of every pose line the link accepts.
   PostureOverlay& Overlay() { return overlay_; }
@@ -213,6 +208,11 @@ class Form1 : public QWidget {
 
  private:
   void BuildPanel();
+  // Puts `other` (the monitor, the editor) beside the window on its screen, as near `wanted` in
+  // size as the screen allows, moving the window over when there is no room; placed here rather
+  // than left to a window manager, which may not be there. Its frame is taken to be like the
+  // window's.
+  void PlaceBeside(QWidget& other, QSize wanted);
   void Connect();
   // The COM list's text at start, shown from its first character.
   void ShowComText();

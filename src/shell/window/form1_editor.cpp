@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -15,7 +14,6 @@
 #include "platform/qt_utf8.h"
 #include "shell/editor/motion_editor.h"
 #include "shell/window/form1.h"
-#include "shell/window/monitor_place.h"
 
 namespace marlu {
 
@@ -64,15 +62,8 @@ void Form1::Editor_Open(const std::string& path) {
         places_.recoveryFolder,
     };
     editor_ = new MotionEditor(std::move(host), this);
-    // Beside the window on its screen, as the link monitor stands, so the figure stays in view.
-    const QRect outer = frameGeometry();
-    const QSize frame = outer.size() - size();
-    const QRect room = screen() != nullptr ? screen()->availableGeometry() : outer;
-    const MonitorPlace place =
-        PlaceMonitor(outer, room, frame, editor_->size(), editor_->minimumSizeHint());
-    if (place.window != outer.topLeft()) move(place.window);
-    editor_->resize(place.monitor.size() - frame);
-    editor_->move(place.monitor.topLeft());
+    // Beside the window, as the link monitor stands, so the figure stays in view.
+    PlaceBeside(*editor_, editor_->size());
     // The checks on the figure that start-up made of the robot description, as the overlay's.
     if (postureModel_) editor_->SetChecker(PostureRowChecker(postureModel_));
   }

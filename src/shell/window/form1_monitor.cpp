@@ -29,19 +29,20 @@ void Form1::BuildMonitorEntries() {
   connect(SavePictureAct, &QAction::triggered, this, &Form1::SavePicture_Click);
 }
 
+void Form1::PlaceBeside(QWidget& other, QSize wanted) {
+  const QRect outer = frameGeometry();
+  const QSize frame = outer.size() - size();
+  const QRect room = screen() != nullptr ? screen()->availableGeometry() : outer;
+  const MonitorPlace place = PlaceMonitor(outer, room, frame, wanted, other.minimumSizeHint());
+  if (place.window != outer.topLeft()) move(place.window);
+  other.resize(place.monitor.size() - frame);
+  other.move(place.monitor.topLeft());
+}
+
 void Form1::Monitor_Open() {
   if (monitor_ == nullptr) {
     monitor_ = new LinkMonitor(traffic_, robot_.table, channelNames_, toolkit_, this);
-    // Beside the window on its screen, placed here rather than left to a window manager, which
-    // may not be there. The monitor's frame is taken to be like the window's.
-    const QRect outer = frameGeometry();
-    const QSize frame = outer.size() - size();
-    const QRect room = screen() != nullptr ? screen()->availableGeometry() : outer;
-    const MonitorPlace place =
-        PlaceMonitor(outer, room, frame, monitor_->sizeHint(), monitor_->minimumSizeHint());
-    if (place.window != outer.topLeft()) move(place.window);
-    monitor_->resize(place.monitor.size() - frame);
-    monitor_->move(place.monitor.topLeft());
+    PlaceBeside(*monitor_, monitor_->sizeHint());
   }
   monitor_->show();
   monitor_->raise();

@@ -84,7 +84,7 @@ void Form1::BuildPanel() {
   Label3->setAlignment(Qt::AlignCenter);
   HScroll2 = new QScrollBar(Qt::Horizontal);
   place(HScroll2, 24, 240, 57, 17, nullptr);
-  HScroll2->setRange(1, 9);
+  HScroll2->setRange(1, kMaxRepeats);
   HScroll2->setSingleStep(1);
   HScroll2->setPageStep(1);
   HScroll2->setValue(1);

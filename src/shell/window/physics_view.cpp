@@ -25,8 +25,6 @@ constexpr double kDeg = 180 / std::numbers::pi;
 // A frame that comes this late (a dialog held the window, the machine stalled) does not make the
 // simulation catch up all at once: it goes on from there.
 constexpr std::uint32_t kLongestCatchUpMs = 100;
-// 180/255: a channel 255 units from home stands at 180 degrees.
-constexpr double kDegreesPerUnit = 180.0 / 255.0;
 
 void AppendAngle(std::string& out, double deg) {
   char buf[32];
@@ -168,7 +166,8 @@ void PhysicsView::BuildShown(FigureSink& drawn, const KestanM& robot, float x, f
   for (int n = 1; n <= kChannels; ++n) {
     const int q = model.JointQpos(n);
     if (q < 0) continue;
-    const double units = state.Mj()->qpos[q] * kDeg / kDegreesPerUnit * KestanM::AngleSign(n);
+    const double units =
+        state.Mj()->qpos[q] * kDeg / KestanM::kDegreesPerUnit * KestanM::AngleSign(n);
     shown.table.CurrentPos[n] =
         static_cast<std::int16_t>(neutral[n] + static_cast<int>(std::lround(units)));
   }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "render/frame_rate.h"
 #include "render/sys3d.h"
 
 namespace marlu {
@@ -19,8 +20,10 @@ namespace marlu {
 class ViewMouse : public QObject {
   Q_OBJECT
  public:
-  // The display's frame: 1/60 s unless the window is told the display's own.
-  static constexpr std::chrono::microseconds kDefaultFrame{16667};
+  // The display's frame at its usual rate (16667 µs), unless the window is told the display's own.
+  static constexpr std::chrono::microseconds kDefaultFrame{
+      static_cast<long long>(1e6 / kUsualFrameHz + 0.5)};
+  static_assert(kDefaultFrame.count() == 16667);
 
   // `redraw` is the window's resize handling, the buttons' way to redraw. `busy` tells whether a
   // motion runs: its next frame shows the new view anyway, and a redraw of our own between two of
