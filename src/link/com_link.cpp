@@ -10,6 +10,8 @@ namespace marlu {
 namespace {
 
 constexpr std::int32_t kBaud = 38400;
+// The port's total timeout, milliseconds, as the link opens it.
+constexpr std::int16_t kTimeoutMs = 100;
 // Closing goes through an open of a port number that is never valid.
 constexpr std::int16_t kClosePort = 11;
 // Upper bound of one sleep of the link loop; port data and window events end it sooner.
@@ -129,7 +131,7 @@ void ComLink::Com_Click(std::string_view comText) {
   EndLink();
   char last = comText.empty() ? '\0' : comText.back();
   auto port = static_cast<std::int16_t>(last >= '0' && last <= '9' ? last - '0' : 0);
-  if (!com_.OpenCom(port, kBaud, 100)) {
+  if (!com_.OpenCom(port, kBaud, kTimeoutMs)) {
     NotifyOpenFailed(comText);
     return;
   }
@@ -141,7 +143,7 @@ void ComLink::Com_Click(std::string_view comText) {
 bool ComLink::OpenLink(std::string_view endpoint) {
   if (toolkit_.RunTimerEnabled()) return false;
   EndLink();
-  if (!com_.OpenPort(endpoint, kBaud, 100)) {
+  if (!com_.OpenPort(endpoint, kBaud, kTimeoutMs)) {
     NotifyOpenFailed(endpoint);
     return false;
   }
