@@ -15,6 +15,7 @@
 
 #include "support/build_paths.h"
 #include "support/case_names.h"
+#include "support/pose_lines.h"
 #include "support/program_process.h"
 
 namespace marlu {
@@ -52,12 +53,6 @@ CheckRun Check(const testing::ProgramFolder& folder) {
   run.out = p.readAllStandardOutput().toStdString();
   run.err = p.readAllStandardError().toStdString();
   return run;
-}
-
-std::string CalmRow() {
-  std::string row = "@30";
-  for (char c = 'A'; c <= 'X'; ++c) row += std::string(1, c) + "80";
-  return row + ",+00!00\r\n";
 }
 
 struct HostileCase {
@@ -121,7 +116,7 @@ class HostileRobotToml : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileRobotToml, CheckSaysWhatIsWrongAndEndsWithStatusTwo) {
   testing::ProgramFolder folder;
   folder.Write("DEF.INI", testing::SampleDefIni());
-  folder.Write("calm.txt", CalmRow());
+  folder.Write("calm.txt", testing::PoseFileRow(0x80));
   const std::string path = folder.File("robot.toml");
   GetParam().make(path);
   const CheckRun run = Check(folder);
@@ -148,7 +143,7 @@ TEST(HostileRobotTomlWindow, ADirectoryIsSaidAndTheLinkIsServedWithTheDefaults) 
 TEST(HostileRobotTomlShiftJis, AShiftJisFileReadsAsDefIniDoes) {
   testing::ProgramFolder folder;
   folder.Write("DEF.INI", testing::SampleDefIni());
-  folder.Write("calm.txt", CalmRow());
+  folder.Write("calm.txt", testing::PoseFileRow(0x80));
   // Shift-JIS for: [mass] "頭" = 5.0, with a comment in Japanese.
   const std::string sjis = "# \x8f\x64\x82\xb3\n[mass]\n\"\x93\xaa\" = 5.0\n";
   folder.Write("robot.toml", sjis);

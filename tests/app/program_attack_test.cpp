@@ -125,12 +125,6 @@ TEST(ProgramAttack, PeersThatLeftBeforeTheirTurnDoNotShutOutTheNextClient) {
   EXPECT_EQ(p.Finish(), 0) << p.Err();
 }
 
-std::string CalmRow() {
-  std::string row = "@30";
-  for (char c = 'A'; c <= 'X'; ++c) row += std::string(1, c) + "80";
-  return row + ",+00!00\r\n";
-}
-
 TEST(ProgramAttack, HealthChecksQueuedBeforeAClientAreNotAnsweredOneReadGateApart) {
   ProgramProcess p({"--link", "tcp:0", "--log", "run.log"});
   const std::string address = p.LinkAddress();
@@ -139,7 +133,7 @@ TEST(ProgramAttack, HealthChecksQueuedBeforeAClientAreNotAnsweredOneReadGateApar
   for (int i = 0; i < kChecks; ++i) Touch(address);
   TcpPeer client(address);
   ASSERT_TRUE(client.Connected());
-  client.Write(CalmRow());
+  client.Write(PoseFileRow(0x80));
   EXPECT_EQ(client.Read(kReply, ProgramProcess::kWaitMs).size(), kReply) << "no reply";
   ASSERT_TRUE(p.WaitSignalsWatched());
   p.Signal(SIGTERM);
@@ -168,7 +162,7 @@ const UnreadableMotion kUnreadableMotions[] = {
     {"FarTooLarge",
      [](const std::string& p) {
        std::FILE* f = std::fopen(p.c_str(), "wb");
-       std::fputs(CalmRow().c_str(), f);
+       std::fputs(PoseFileRow(0x80).c_str(), f);
        std::fclose(f);
        // A hole: 1.5 GB on the disk's word, nothing on the disk.
        fs::resize_file(p, 1536ULL << 20);
@@ -186,7 +180,7 @@ class UnreadableMotionFile : public ::testing::TestWithParam<UnreadableMotion> {
 TEST_P(UnreadableMotionFile, CheckNamesWhyAndEndsWithStatusTwo) {
   ProgramFolder folder;
   folder.Write("DEF.INI", SampleDefIni());
-  folder.Write("calm.txt", CalmRow());
+  folder.Write("calm.txt", PoseFileRow(0x80));
   const std::string path = folder.File("motion.txt");
   GetParam().make(path);
   ProgramProcess p({"--check", "--def-ini", QString::fromStdString(folder.File("DEF.INI")),
@@ -234,9 +228,7 @@ TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
     ASSERT_TRUE(peer.Ok());
     // Channel 7 swung into the body in 128 ms: collisions and a servo too fast. Its checks run
     // for a while on their own thread; the program is told to end as soon as the reply is in.
-    std::string line = "@08";
-    for (char c = 'A'; c <= 'X'; ++c) line += std::string(1, c) + (c == 'G' ? "D8" : "80");
-    EXPECT_EQ(Ask(peer, line + "\r\n").size(), kReply);
+    EXPECT_EQ(Ask(peer, ArmIntoWaist("08") + "\r\n").size(), kReply);
     ASSERT_TRUE(p.WaitSignalsWatched());
     p.Signal(SIGTERM);
   }
@@ -262,8 +254,7 @@ TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
 TEST(ProgramAttack, PoseLinesThatAreNoneAreMarkedAndStillAnsweredAsBefore) {
   ProgramProcess p({"--link", "pty:robot", "--log", "run.log"});
   ASSERT_FALSE(p.LinkAddress().empty()) << p.Err();
-  std::string good = "@01";
-  for (char c = 'A'; c <= 'X'; ++c) good += std::string(1, c) + "80";
+  const std::string good = UniformPoseLine("01", 0x80);
   {
     TerminalPeer peer(p.folder.File("robot"));
     ASSERT_TRUE(peer.Ok());
@@ -309,8 +300,7 @@ TEST(ProgramAttack, AFullDiskIsNamedAndTheTranscriptEndsWithAWholeRecord) {
   ASSERT_FALSE(path.empty()) << p.Err();
   TerminalPeer peer(path);
   // Pose-length lines, so a record is cut mid-line when the disk fills.
-  std::string line = "@01";
-  for (char c = 'A'; c <= 'X'; ++c) line += std::string(1, c) + "80";
+  const std::string line = UniformPoseLine("01", 0x80);
   for (int i = 0; i < 120 && p.Err().find("transcript stops") == std::string::npos; ++i) {
     ASSERT_EQ(Ask(peer, line + "\r\n").size(), kReply) << "line " << i;
   }
@@ -334,7 +324,7 @@ TEST(ProgramAttack, AChannelTableThatIsAFifoIsNamedAsSuchNotAsMissing) {
   EXPECT_NE(window.Err().find(fifo + ": not a regular file"), std::string::npos) << window.Err();
   EXPECT_EQ(window.Err().find("no such file"), std::string::npos) << window.Err();
 
-  place.Write("calm.txt", CalmRow());
+  place.Write("calm.txt", PoseFileRow(0x80));
   ProgramProcess check({"--check", "--def-ini", QString::fromStdString(fifo),
                         QString::fromStdString(place.File("calm.txt"))},
                        false);
@@ -359,7 +349,7 @@ TEST_P(DefIniWarnings, AreSaidWithFileAndLine) {
   ini.replace(ini.find(line), line.size(), GetParam().line);
   ProgramFolder place;
   place.Write("DEF.INI", ini);
-  place.Write("calm.txt", CalmRow());
+  place.Write("calm.txt", PoseFileRow(0x80));
   const std::string said =
       "sim-marlu: warning: " + place.File("DEF.INI") + ":5: " + GetParam().said;
   ProgramProcess check({"--check", "--def-ini", QString::fromStdString(place.File("DEF.INI")),

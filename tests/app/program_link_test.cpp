@@ -270,8 +270,7 @@ TEST(Program, TranscriptHasTheFindingsOfAnAcceptedPose) {
   const std::string path = p.LinkAddress();
   ASSERT_FALSE(path.empty()) << p.Out() << p.Err();
   TerminalPeer peer(path);
-  std::string pose = UniformPoseLine("08", 0x80);
-  pose.replace(3 * 7 + 1, 2, "D8");  // channel 7 (G)
+  const std::string pose = ArmIntoWaist("08");
   ASSERT_TRUE(IsMoving(Ask(peer, pose + "\r\n")));
   ASSERT_TRUE(IsStanding(WaitStanding(peer)));
   p.Signal(SIGTERM);

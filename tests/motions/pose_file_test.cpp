@@ -13,6 +13,7 @@
 #include "support/case_names.h"
 #include "support/fake_toolkit.h"
 #include "support/folder_files.h"
+#include "support/pose_lines.h"
 
 namespace marlu {
 namespace {
@@ -31,14 +32,7 @@ void ExpectSaveFailed(const std::vector<std::string>& messages, const std::strin
 }
 
 // "@30A80B80...X80,+00!00": every channel at logical position 128.
-std::string AllAt128() {
-  std::string line = "@30";
-  for (int n = 1; n <= kChannels; ++n) {
-    line.push_back(ChannelLetter(n));
-    line += "80";
-  }
-  return line + ",+00!00";
-}
+std::string AllAt128() { return testing::UniformPoseLine("30", 128, ",+00!00"); }
 
 // A table with mixed directions and trims whose every channel stands at logical position `v`.
 ChannelTable TableAt(int v) {

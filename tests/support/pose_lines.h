@@ -24,6 +24,18 @@ inline std::string UniformPoseLine(const char* time, int value, const std::strin
   return line + tail;
 }
 
+// A pose file's row, as the window saves a pose: every channel at `value`, 30 frames, no speed or
+// pause, "@30A80...X80,+00!00" CR LF.
+inline std::string PoseFileRow(int value) { return UniformPoseLine("30", value, ",+00!00\r\n"); }
+
+// Channel 7 at 0xD8, the rest at 0x80: with the sample DEF.INI (every neutral position 0x80, none
+// reversed) the +x upper arm swings deep into the waist and the torso.
+inline std::string ArmIntoWaist(const char* time) {
+  std::string pose = UniformPoseLine(time, 0x80);
+  pose.replace(3 * 7 + 1, 2, "D8");
+  return pose;
+}
+
 // The status reply of a standing robot whose channels all stand at `value`.
 inline std::string Standing(int value) {
   std::string reply;

@@ -21,15 +21,8 @@
 namespace marlu {
 namespace {
 
+using testing::ArmIntoWaist;
 using testing::kReply;
-
-// The sample DEF.INI has every channel's neutral position at 0x80 and none reversed: channel 7 at
-// 0xD8 swings the +x upper arm deep into the waist and the torso.
-std::string ArmIntoWaist(const char* time) {
-  std::string pose = testing::UniformPoseLine(time, 0x80);
-  pose.replace(3 * 7 + 1, 2, "D8");
-  return pose;
-}
 
 // Pure red as the overlay paints a colliding box: the figure's own colours always have as much
 // green as red.
