@@ -14,6 +14,7 @@
 #include "support/case_names.h"
 #include "support/folder_faults.h"
 #include "support/link_peers.h"
+#include "support/transcript.h"
 #include "support/wait_until.h"
 
 namespace marlu {
@@ -54,13 +55,8 @@ TEST_P(ClosedStreams, TheLinkIsServedAndTheTranscriptHoldsOnlyRecords) {
   EXPECT_EQ(p.Finish(), 0) << p.Err();
   const std::string log = p.folder.Read("run.log");
   EXPECT_NE(log.find(" in \\r\\n\n"), std::string::npos) << log;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    const std::size_t end = log.find('\n', start);
-    const std::string line = log.substr(start, end - start);
+  for (const std::string& line : Records(log)) {
     EXPECT_TRUE(!line.empty() && line[0] >= '0' && line[0] <= '9') << "not a record: " << line;
-    if (end == std::string::npos) break;
-    start = end + 1;
   }
 }
 
@@ -97,13 +93,6 @@ TEST(ProgramAttack, APseudoTerminalLinkHeldByARunningInstanceIsRefused) {
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Finish(), 0) << first.Err();
   EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "removed by its own program";
-}
-
-// A client that connects, sends a line and closes at once, as health checks do.
-void Touch(const std::string& address) {
-  TcpPeer peer(address);
-  peer.Write("\n");
-  peer.Socket().disconnectFromHost();
 }
 
 TEST(ProgramAttack, PeersThatLeftBeforeTheirTurnDoNotShutOutTheNextClient) {
@@ -207,19 +196,6 @@ TEST_P(UnreadableMotionFile, TheEditorRefusesItWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(ProgramAttack, UnreadableMotionFile,
                          ::testing::ValuesIn(kUnreadableMotions), CaseName{});
 
-// The records of a transcript, one per line.
-std::vector<std::string> Records(const std::string& log) {
-  std::vector<std::string> records;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    const std::size_t end = log.find('\n', start);
-    records.push_back(log.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return records;
-}
-
 TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
   ProgramProcess p({"--link", "pty:robot", "--log", "run.log"});
   ASSERT_FALSE(p.LinkAddress().empty()) << p.Err();
@@ -238,8 +214,8 @@ TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
   int findings = 0;
   bool closed = false;
   for (const std::string& r : records) {
-    const std::string time = r.substr(0, r.find(' '));
-    const std::string what = r.substr(r.find(' ') + 1);
+    const std::string time = TimeOf(r);
+    const std::string what = WhatOf(r);
     if (what.starts_with("in @08")) receivedAt = time;
     if (what == "close") closed = true;
     if (!what.starts_with("finding ")) continue;

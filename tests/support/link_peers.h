@@ -47,6 +47,13 @@ std::string WaitStanding(Peer& peer) {
 
 inline std::string Ask(TcpPeer& peer, const std::string& bytes) { return peer.Ask(bytes); }
 
+// A client that connects, sends `bytes` (if any) and closes at once, as health checks do.
+inline void Touch(const std::string& address, const std::string& bytes = "\n") {
+  TcpPeer peer(address);
+  if (!bytes.empty()) peer.Write(bytes);
+  peer.Socket().disconnectFromHost();
+}
+
 // `size` random bytes; line feeds strewn into the first half only.
 inline std::string Junk(std::size_t size, std::mt19937& rng) {
   std::uniform_int_distribution<int> byte(0, 255);
