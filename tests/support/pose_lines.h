@@ -36,6 +36,13 @@ inline std::string ArmIntoWaist(const char* time) {
   return pose;
 }
 
+// A motion file of rows 0 to 2 (32 ms each) that never ends by itself: row 2 steps back to row 1
+// and no row has a stop target, so neither the repeat count nor the stop button ends it.
+inline std::string EndlessMotionFile() {
+  return UniformPoseLine("02", 0x40, ",+01!00\r\n") + UniformPoseLine("02", 0xC0, ",+01!00\r\n") +
+         UniformPoseLine("02", 0x60, ",-01!00\r\n");
+}
+
 // The status reply of a standing robot whose channels all stand at `value`.
 inline std::string Standing(int value) {
   std::string reply;
