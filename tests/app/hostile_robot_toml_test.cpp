@@ -7,14 +7,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "support/build_paths.h"
 #include "support/case_names.h"
+#include "support/pose_lines.h"
 #include "support/program_process.h"
 
 namespace marlu {
@@ -22,42 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CheckRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// `sim-marlu --check calm.txt` in `folder`, without a display, as CI runs it.
-CheckRun Check(const testing::ProgramFolder& folder) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    env.remove(QString::fromLatin1(name));
-  }
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(QString::fromStdString(folder.Path()));
-  p.start(QString::fromUtf8(testing::kProgram),
-          {"--check", "--def-ini", QString::fromStdString(folder.File("DEF.INI")),
-           QString::fromStdString(folder.File("calm.txt"))});
-  CheckRun run;
-  // A program that blocks on the file never ends: the wait runs out and the test fails.
-  if (!p.waitForFinished(testing::ProgramProcess::kWaitMs)) {
-    p.kill();
-    p.waitForFinished();
-    return run;
-  }
-  if (p.exitStatus() != QProcess::NormalExit) return run;
-  run.status = p.exitCode();
-  run.out = p.readAllStandardOutput().toStdString();
-  run.err = p.readAllStandardError().toStdString();
-  return run;
-}
-
-std::string CalmRow() {
-  std::string row = "@30";
-  for (char c = 'A'; c <= 'X'; ++c) row += std::string(1, c) + "80";
-  return row + ",+00!00\r\n";
+// `sim-marlu --check calm.txt` in `folder`, without a display, as CI runs it. A program that
+// blocks on the file never ends: the wait runs out and the test fails.
+testing::CommandRun Check(const testing::ProgramFolder& folder) {
+  return testing::RunWithoutDisplay(folder,
+                                    {"--check", QString::fromStdString(folder.File("calm.txt"))},
+                                    testing::ProgramProcess::kWaitMs);
 }
 
 struct HostileCase {
@@ -121,10 +89,10 @@ class HostileRobotToml : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileRobotToml, CheckSaysWhatIsWrongAndEndsWithStatusTwo) {
   testing::ProgramFolder folder;
   folder.Write("DEF.INI", testing::SampleDefIni());
-  folder.Write("calm.txt", CalmRow());
+  folder.Write("calm.txt", testing::PoseFileRow(0x80));
   const std::string path = folder.File("robot.toml");
   GetParam().make(path);
-  const CheckRun run = Check(folder);
+  const testing::CommandRun run = Check(folder);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("sim-marlu: " + path + GetParam().said), std::string::npos) << run.err;
   // The motion is checked all the same, with the defaults.
@@ -148,11 +116,11 @@ TEST(HostileRobotTomlWindow, ADirectoryIsSaidAndTheLinkIsServedWithTheDefaults) 
 TEST(HostileRobotTomlShiftJis, AShiftJisFileReadsAsDefIniDoes) {
   testing::ProgramFolder folder;
   folder.Write("DEF.INI", testing::SampleDefIni());
-  folder.Write("calm.txt", CalmRow());
+  folder.Write("calm.txt", testing::PoseFileRow(0x80));
   // Shift-JIS for: [mass] "頭" = 5.0, with a comment in Japanese.
   const std::string sjis = "# \x8f\x64\x82\xb3\n[mass]\n\"\x93\xaa\" = 5.0\n";
   folder.Write("robot.toml", sjis);
-  const CheckRun run = Check(folder);
+  const testing::CommandRun run = Check(folder);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }

@@ -14,6 +14,7 @@
 #include "support/case_names.h"
 #include "support/folder_faults.h"
 #include "support/link_peers.h"
+#include "support/transcript.h"
 #include "support/wait_until.h"
 
 namespace marlu {
@@ -54,13 +55,8 @@ TEST_P(ClosedStreams, TheLinkIsServedAndTheTranscriptHoldsOnlyRecords) {
   EXPECT_EQ(p.Finish(), 0) << p.Err();
   const std::string log = p.folder.Read("run.log");
   EXPECT_NE(log.find(" in \\r\\n\n"), std::string::npos) << log;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    const std::size_t end = log.find('\n', start);
-    const std::string line = log.substr(start, end - start);
+  for (const std::string& line : Records(log)) {
     EXPECT_TRUE(!line.empty() && line[0] >= '0' && line[0] <= '9') << "not a record: " << line;
-    if (end == std::string::npos) break;
-    start = end + 1;
   }
 }
 
@@ -99,13 +95,6 @@ TEST(ProgramAttack, APseudoTerminalLinkHeldByARunningInstanceIsRefused) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "removed by its own program";
 }
 
-// A client that connects, sends a line and closes at once, as health checks do.
-void Touch(const std::string& address) {
-  TcpPeer peer(address);
-  peer.Write("\n");
-  peer.Socket().disconnectFromHost();
-}
-
 TEST(ProgramAttack, PeersThatLeftBeforeTheirTurnDoNotShutOutTheNextClient) {
   ProgramProcess p({"--link", "tcp:0"});
   const std::string address = p.LinkAddress();
@@ -125,12 +114,6 @@ TEST(ProgramAttack, PeersThatLeftBeforeTheirTurnDoNotShutOutTheNextClient) {
   EXPECT_EQ(p.Finish(), 0) << p.Err();
 }
 
-std::string CalmRow() {
-  std::string row = "@30";
-  for (char c = 'A'; c <= 'X'; ++c) row += std::string(1, c) + "80";
-  return row + ",+00!00\r\n";
-}
-
 TEST(ProgramAttack, HealthChecksQueuedBeforeAClientAreNotAnsweredOneReadGateApart) {
   ProgramProcess p({"--link", "tcp:0", "--log", "run.log"});
   const std::string address = p.LinkAddress();
@@ -139,7 +122,7 @@ TEST(ProgramAttack, HealthChecksQueuedBeforeAClientAreNotAnsweredOneReadGateApar
   for (int i = 0; i < kChecks; ++i) Touch(address);
   TcpPeer client(address);
   ASSERT_TRUE(client.Connected());
-  client.Write(CalmRow());
+  client.Write(PoseFileRow(0x80));
   EXPECT_EQ(client.Read(kReply, ProgramProcess::kWaitMs).size(), kReply) << "no reply";
   ASSERT_TRUE(p.WaitSignalsWatched());
   p.Signal(SIGTERM);
@@ -168,7 +151,7 @@ const UnreadableMotion kUnreadableMotions[] = {
     {"FarTooLarge",
      [](const std::string& p) {
        std::FILE* f = std::fopen(p.c_str(), "wb");
-       std::fputs(CalmRow().c_str(), f);
+       std::fputs(PoseFileRow(0x80).c_str(), f);
        std::fclose(f);
        // A hole: 1.5 GB on the disk's word, nothing on the disk.
        fs::resize_file(p, 1536ULL << 20);
@@ -186,7 +169,7 @@ class UnreadableMotionFile : public ::testing::TestWithParam<UnreadableMotion> {
 TEST_P(UnreadableMotionFile, CheckNamesWhyAndEndsWithStatusTwo) {
   ProgramFolder folder;
   folder.Write("DEF.INI", SampleDefIni());
-  folder.Write("calm.txt", CalmRow());
+  folder.Write("calm.txt", PoseFileRow(0x80));
   const std::string path = folder.File("motion.txt");
   GetParam().make(path);
   ProgramProcess p({"--check", "--def-ini", QString::fromStdString(folder.File("DEF.INI")),
@@ -213,19 +196,6 @@ TEST_P(UnreadableMotionFile, TheEditorRefusesItWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(ProgramAttack, UnreadableMotionFile,
                          ::testing::ValuesIn(kUnreadableMotions), CaseName{});
 
-// The records of a transcript, one per line.
-std::vector<std::string> Records(const std::string& log) {
-  std::vector<std::string> records;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    const std::size_t end = log.find('\n', start);
-    records.push_back(log.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return records;
-}
-
 TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
   ProgramProcess p({"--link", "pty:robot", "--log", "run.log"});
   ASSERT_FALSE(p.LinkAddress().empty()) << p.Err();
@@ -234,9 +204,7 @@ TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
     ASSERT_TRUE(peer.Ok());
     // Channel 7 swung into the body in 128 ms: collisions and a servo too fast. Its checks run
     // for a while on their own thread; the program is told to end as soon as the reply is in.
-    std::string line = "@08";
-    for (char c = 'A'; c <= 'X'; ++c) line += std::string(1, c) + (c == 'G' ? "D8" : "80");
-    EXPECT_EQ(Ask(peer, line + "\r\n").size(), kReply);
+    EXPECT_EQ(Ask(peer, ArmIntoWaist("08") + "\r\n").size(), kReply);
     ASSERT_TRUE(p.WaitSignalsWatched());
     p.Signal(SIGTERM);
   }
@@ -246,8 +214,8 @@ TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
   int findings = 0;
   bool closed = false;
   for (const std::string& r : records) {
-    const std::string time = r.substr(0, r.find(' '));
-    const std::string what = r.substr(r.find(' ') + 1);
+    const std::string time = TimeOf(r);
+    const std::string what = WhatOf(r);
     if (what.starts_with("in @08")) receivedAt = time;
     if (what == "close") closed = true;
     if (!what.starts_with("finding ")) continue;
@@ -262,8 +230,7 @@ TEST(ProgramAttack, TheLastLinesFindingsPrecedeTheCloseAndCarryTheLinesTime) {
 TEST(ProgramAttack, PoseLinesThatAreNoneAreMarkedAndStillAnsweredAsBefore) {
   ProgramProcess p({"--link", "pty:robot", "--log", "run.log"});
   ASSERT_FALSE(p.LinkAddress().empty()) << p.Err();
-  std::string good = "@01";
-  for (char c = 'A'; c <= 'X'; ++c) good += std::string(1, c) + "80";
+  const std::string good = UniformPoseLine("01", 0x80);
   {
     TerminalPeer peer(p.folder.File("robot"));
     ASSERT_TRUE(peer.Ok());
@@ -309,8 +276,7 @@ TEST(ProgramAttack, AFullDiskIsNamedAndTheTranscriptEndsWithAWholeRecord) {
   ASSERT_FALSE(path.empty()) << p.Err();
   TerminalPeer peer(path);
   // Pose-length lines, so a record is cut mid-line when the disk fills.
-  std::string line = "@01";
-  for (char c = 'A'; c <= 'X'; ++c) line += std::string(1, c) + "80";
+  const std::string line = UniformPoseLine("01", 0x80);
   for (int i = 0; i < 120 && p.Err().find("transcript stops") == std::string::npos; ++i) {
     ASSERT_EQ(Ask(peer, line + "\r\n").size(), kReply) << "line " << i;
   }
@@ -334,7 +300,7 @@ TEST(ProgramAttack, AChannelTableThatIsAFifoIsNamedAsSuchNotAsMissing) {
   EXPECT_NE(window.Err().find(fifo + ": not a regular file"), std::string::npos) << window.Err();
   EXPECT_EQ(window.Err().find("no such file"), std::string::npos) << window.Err();
 
-  place.Write("calm.txt", CalmRow());
+  place.Write("calm.txt", PoseFileRow(0x80));
   ProgramProcess check({"--check", "--def-ini", QString::fromStdString(fifo),
                         QString::fromStdString(place.File("calm.txt"))},
                        false);
@@ -359,7 +325,7 @@ TEST_P(DefIniWarnings, AreSaidWithFileAndLine) {
   ini.replace(ini.find(line), line.size(), GetParam().line);
   ProgramFolder place;
   place.Write("DEF.INI", ini);
-  place.Write("calm.txt", CalmRow());
+  place.Write("calm.txt", PoseFileRow(0x80));
   const std::string said =
       "sim-marlu: warning: " + place.File("DEF.INI") + ":5: " + GetParam().said;
   ProgramProcess check({"--check", "--def-ini", QString::fromStdString(place.File("DEF.INI")),

@@ -52,13 +52,6 @@ int HeldConnections(int port) {
   return held;
 }
 
-// A client that connects, maybe sends a line, and closes at once, as health checks do.
-void Touch(const std::string& address, const char* bytes) {
-  TcpPeer peer(address);
-  if (*bytes != '\0') peer.Write(bytes);
-  peer.Socket().disconnectFromHost();
-}
-
 TEST(ProgramFaults, TcpClientsThatCloseWhileQueuedNeverStallTheLink) {
   ProgramProcess p({"--link", "tcp:0"});
   const std::string address = p.LinkAddress();

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/link_peers.h"
+#include "support/transcript.h"
 
 namespace marlu {
 namespace {
@@ -110,10 +110,8 @@ TEST(Program, FloodOfRandomBytesOverTcp) {
   p.Signal(SIGTERM);
   EXPECT_EQ(p.Finish(), 0) << p.Err();
   // No received line in the transcript is longer than the program keeps.
-  std::istringstream log(p.folder.Read("run.log"));
-  std::string record;
   std::size_t longest = 0;
-  while (std::getline(log, record)) {
+  for (const std::string& record : Records(p.folder.Read("run.log"))) {
     if (record.find(" in ") != std::string::npos) longest = std::max(longest, record.size());
   }
   EXPECT_GT(longest, 0u);
@@ -245,9 +243,7 @@ TEST(Program, TranscriptOnStandardOutputFollowsTheLinkLine) {
   ASSERT_EQ(Ask(peer, "@01\n"), Standing(0x80));
   p.Signal(SIGTERM);
   ASSERT_EQ(p.Finish(), 0) << p.Err();
-  std::istringstream out(p.Out());
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(out, l);) lines.push_back(l);
+  const std::vector<std::string> lines = Records(p.Out());
   ASSERT_EQ(lines.size(), 5u) << p.Out();
   EXPECT_EQ(lines[0], "link: " + path);
   const std::vector<std::string> kinds = {
@@ -270,15 +266,13 @@ TEST(Program, TranscriptHasTheFindingsOfAnAcceptedPose) {
   const std::string path = p.LinkAddress();
   ASSERT_FALSE(path.empty()) << p.Out() << p.Err();
   TerminalPeer peer(path);
-  std::string pose = UniformPoseLine("08", 0x80);
-  pose.replace(3 * 7 + 1, 2, "D8");  // channel 7 (G)
+  const std::string pose = ArmIntoWaist("08");
   ASSERT_TRUE(IsMoving(Ask(peer, pose + "\r\n")));
   ASSERT_TRUE(IsStanding(WaitStanding(peer)));
   p.Signal(SIGTERM);
   ASSERT_EQ(p.Finish(), 0) << p.Err();
-  std::istringstream log(p.folder.Read("run.log"));
   std::vector<std::string> records;
-  for (std::string l; std::getline(log, l);) records.push_back(l.substr(l.find(' ') + 1));
+  for (const std::string& r : Records(p.folder.Read("run.log"))) records.push_back(WhatOf(r));
   const auto in = std::find(records.begin(), records.end(), "in " + pose + "\\r\\n");
   ASSERT_NE(in, records.end()) << p.folder.Read("run.log");
   ASSERT_TRUE(in + 1 < records.end() && (in + 1)->starts_with("out a80b80c80d80e80f80g80"));

@@ -10,20 +10,13 @@
 #include <csignal>
 
 #include "app/program.h"
-#include "endpoints/qt_serial_device.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/shown_window.h"
 
 namespace marlu {
 namespace {
-
-// Rows 0 to 2; row 2 steps back to row 1 and no row has a stop target.
-std::string EndlessMotionFile() {
-  return testing::UniformPoseLine("02", 0x40) + ",+01!00\r\n" +
-         testing::UniformPoseLine("02", 0xC0) + ",+01!00\r\n" +
-         testing::UniformPoseLine("02", 0x60) + ",-01!00\r\n";
-}
 
 TEST(SignalWatch, EachSignalEndsAPlaybackInsideTheOpenLink) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -34,7 +27,7 @@ TEST(SignalWatch, EachSignalEndsAPlaybackInsideTheOpenLink) {
     testing::PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     ASSERT_TRUE(pty.LinkAs(w.folder.Path(), 3));
-    w.folder.Write("loop.txt", EndlessMotionFile());
+    w.folder.Write("loop.txt", testing::EndlessMotionFile());
     f.Player().RunBtn_OLEDragDrop(0, {w.folder.File("loop.txt")});
 
     int received = 0;
@@ -73,9 +66,7 @@ TEST(SignalWatch, EachSignalEndsAPlaybackInsideTheOpenLink) {
     EXPECT_TRUE(busyAtSignal) << "a motion of the loop was running";
     EXPECT_TRUE(w.toolkit.ShutdownRequested());
     EXPECT_FALSE(w.toolkit.RunTimerEnabled());
-    EXPECT_FALSE(f.Port().IsComOpen());
-    RobotCom2 other(std::make_unique<QtSerialDevice>(w.folder.Path()));
-    EXPECT_TRUE(other.OpenCom(3, 38400, 100)) << "released: " << other.ComErrText();
+    testing::ExpectComReleased(w);
   }
 }
 

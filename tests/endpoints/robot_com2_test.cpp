@@ -19,6 +19,7 @@
 
 #include "common/numtext.h"
 #include "endpoints/qt_serial_device.h"
+#include "support/case_names.h"
 #include "support/pty_pair.h"
 
 namespace marlu {
@@ -133,32 +134,36 @@ TEST_F(ComPortTest, TimeoutArgument) {
   }
 }
 
-TEST_F(ComPortTest, PortOutsideOneToNineFailsAndClosesTheOpenPort) {
-  auto pty = Plug(3);
-  auto com = MakeCom();
-  auto other = MakeCom();
-  for (std::int16_t port : {0, 10, 11, -1, 32767}) {
-    SCOPED_TRACE(port);
-    ASSERT_TRUE(com->OpenCom(3, 38400, 100));
-    EXPECT_FALSE(com->OpenCom(port, 38400, 100));
-    EXPECT_EQ(com->ComErrText(), kOpenFailed);
-    EXPECT_FALSE(com->IsComOpen());
-    // Released, not just forgotten.
-    ASSERT_TRUE(other->OpenCom(3, 38400, 100));
-    other->CloseCom();
-  }
-}
+// Ports that cannot be opened, each tried while another port is open: the open fails with its
+// message (not an earlier error's), and the open port is closed and released.
+struct UnopenablePortsCase {
+  const char* name;
+  // The ports to try; may put links into `folder` for them. Empty after a failure.
+  std::vector<std::int16_t> (*ports)(const std::string& folder);
+};
 
-TEST_F(ComPortTest, MissingDeviceFailsAndLeavesTheModuleClosed) {
-  // A link to nothing, and a port with neither a link nor a /dev/ttyS device behind it.
-  ASSERT_TRUE(PlaceLink(Folder(), "COM4", Folder() + "/no-such-device"));
+std::vector<std::int16_t> OutsideOneToNine(const std::string&) { return {0, 10, 11, -1, 32767}; }
+
+// A link to nothing, and a port with neither a link nor a /dev/ttyS device behind it.
+std::vector<std::int16_t> MissingDevices(const std::string& folder) {
+  if (!PlaceLink(folder, "COM4", folder + "/no-such-device")) {
+    ADD_FAILURE() << "cannot place COM4";
+    return {};
+  }
   int absent = 0;
   for (int n = 9; n >= 1 && absent == 0; --n) {
     if (!std::filesystem::exists("/dev/ttyS" + std::to_string(n - 1))) absent = n;
   }
   std::vector<std::int16_t> ports = {4};
   if (absent != 0) ports.push_back(static_cast<std::int16_t>(absent));
+  return ports;
+}
 
+class UnopenablePortsTest : public ComPortTest,
+                            public ::testing::WithParamInterface<UnopenablePortsCase> {};
+
+TEST_P(UnopenablePortsTest, FailAndCloseTheOpenPort) {
+  const std::vector<std::int16_t> ports = GetParam().ports(Folder());
   auto pty = Plug(3);
   auto com = MakeCom();
   auto other = MakeCom();
@@ -169,10 +174,17 @@ TEST_F(ComPortTest, MissingDeviceFailsAndLeavesTheModuleClosed) {
     EXPECT_FALSE(com->OpenCom(port, 38400, 100));
     EXPECT_EQ(com->ComErrText(), kOpenFailed);
     EXPECT_FALSE(com->IsComOpen());
+    // Released, not just forgotten.
     ASSERT_TRUE(other->OpenCom(3, 38400, 100));
     other->CloseCom();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ports, UnopenablePortsTest,
+                         ::testing::Values(UnopenablePortsCase{"OutsideOneToNine",
+                                                               OutsideOneToNine},
+                                           UnopenablePortsCase{"MissingDevice", MissingDevices}),
+                         testing::CaseName());
 
 TEST_F(ComPortTest, PortHeldByAnotherOpenerCannotBeOpened) {
   auto pty = Plug(2);

@@ -8,19 +8,12 @@
 
 #include "common/numtext.h"
 #include "support/case_names.h"
+#include "support/pose_lines.h"
 
 namespace marlu {
 namespace {
 
-// A full pose text: "@" and the time, then every channel at `value`.
-std::string FullPose(const std::string& time, int value) {
-  std::string pose = "@" + time;
-  for (int n = 1; n <= kChannels; ++n) {
-    pose.push_back(ChannelLetter(n));
-    AppendHex2(pose, value, true);
-  }
-  return pose;
-}
+using testing::UniformPoseLine;
 
 // `pose` with every channel character replaced by `letter`.
 std::string WithLetters(const std::string& pose, const std::string& letter) {
@@ -59,13 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConvCase{"LowerCaseDigits", "@0aAffBc3Cxx", "@0aAFFBC3C00"},
         ConvCase{"BlankAndShortDigit", "@10A 8B8 C  ", "@10A08B08C00"},
         ConvCase{"TrailingPartialGroup", "@10A80B", "@10A80"},
-        ConvCase{"FullLine", FullPose("30", 0x80), FullPose("30", 0x80)},
+        ConvCase{"FullLine", UniformPoseLine("30", 0x80), UniformPoseLine("30", 0x80)},
         // Groups past channel 24 are dropped.
-        ConvCase{"PastChannel24", FullPose("30", 0x12) + "Y34Z56", FullPose("30", 0x12)},
+        ConvCase{"PastChannel24", UniformPoseLine("30", 0x12) + "Y34Z56",
+                 UniformPoseLine("30", 0x12)},
         // Positions count characters: a full-width channel character shifts nothing.
         ConvCase{"FullWidthChannelCharacter", "@10Ａ10B10C10", "@10A10B10C10"},
-        ConvCase{"FullWidthEveryChannel", WithLetters(FullPose("30", 0x5A), "Ｚ"),
-                 FullPose("30", 0x5A)},
+        ConvCase{"FullWidthEveryChannel", WithLetters(UniformPoseLine("30", 0x5A), "Ｚ"),
+                 UniformPoseLine("30", 0x5A)},
         ConvCase{"OtherWidthsOfCharacters", "@10é10ｱ10😀10", "@10A10B10C10"},
         // A character outside ASCII is no digit: reading stops there.
         ConvCase{"FullWidthDigit", "@10A１0B2Ａ", "@10A00B02"},
@@ -97,7 +91,7 @@ TEST(ConvMotionLine, AllChannelsReversedWithTrim) {
     table.Reverse[n] = -1;
     table.Trim[n] = static_cast<std::int16_t>(n);
   }
-  std::string line = ConvMotionLine(table, FullPose("30", 0x80));
+  std::string line = ConvMotionLine(table, UniformPoseLine("30", 0x80));
   ASSERT_EQ(line.size(), 75u);
   for (int n = 1; n <= kChannels; ++n) {
     EXPECT_EQ(ReadHexField(line, static_cast<std::size_t>(3 * n + 1)), 255 - 0x80 + n) << n;

@@ -13,32 +13,18 @@
 #include "support/case_names.h"
 #include "support/fake_toolkit.h"
 #include "support/folder_files.h"
+#include "support/pose_lines.h"
+#include "support/save_messages.h"
 
 namespace marlu {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSaveFailedMessage = "ファイルが保存できませんでした。";
-
-// The one message of a failed save: the fixed text, then a line that says why and holds `why`.
-void ExpectSaveFailed(const std::vector<std::string>& messages, const std::string& why) {
-  ASSERT_EQ(messages.size(), 1u);
-  const std::string head = std::string(kSaveFailedMessage) + "\n";
-  ASSERT_TRUE(messages[0].starts_with(head)) << messages[0];
-  EXPECT_GT(messages[0].size(), head.size()) << "the reason is missing";
-  EXPECT_NE(messages[0].find(why, head.size()), std::string::npos) << messages[0];
-}
+using testing::ExpectSaveFailed;
 
 // "@30A80B80...X80,+00!00": every channel at logical position 128.
-std::string AllAt128() {
-  std::string line = "@30";
-  for (int n = 1; n <= kChannels; ++n) {
-    line.push_back(ChannelLetter(n));
-    line += "80";
-  }
-  return line + ",+00!00";
-}
+std::string AllAt128() { return testing::UniformPoseLine("30", 128, ",+00!00"); }
 
 // A table with mixed directions and trims whose every channel stands at logical position `v`.
 ChannelTable TableAt(int v) {

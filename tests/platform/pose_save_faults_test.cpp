@@ -14,6 +14,7 @@
 #include "support/fake_toolkit.h"
 #include "support/folder_faults.h"
 #include "support/program_folder.h"
+#include "support/save_messages.h"
 
 namespace marlu {
 namespace {
@@ -32,11 +33,9 @@ class PoseSaveFaultsTest : public ::testing::Test {
   void ExpectFailedAndUntouched(const QString& dir) {
     QtTextFiles files(dir.toStdString());
     EXPECT_FALSE(SavePose(toolkit, files, table, "pose"));
-    ASSERT_EQ(toolkit.messages.size(), 1u);
     // The fixed text, then the folder and the system's reason.
-    EXPECT_TRUE(toolkit.messages[0].starts_with("ファイルが保存できませんでした。\nフォルダ「" +
-                                                dir.toStdString() + "」に書き込めませんでした（"))
-        << toolkit.messages[0];
+    testing::ExpectSaveFailedBecause(
+        toolkit.messages, "フォルダ「" + dir.toStdString() + "」に書き込めませんでした（");
     QFile f(dir + "/pose.txt");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), old) << "the earlier file is intact";

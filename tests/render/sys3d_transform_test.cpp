@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/numtext.h"
 #include "render/engine_fixture.h"
@@ -129,16 +130,26 @@ Point3D PlainPlace(std::string_view rot, Point3D place, Point3D p) {
           static_cast<float>(double{p.Z} + place.Z)};
 }
 
-TEST_F(EngineTest, ReadingOncePerPlacementEqualsReadingAtEveryCall) {
-  const char* texts[] = {"Z12.5:Y-30:X45", "X7.058824:Y0:Z-180", "Y-0.7058824:X3e1:Z",
-                         "Z-61.17647:X21.17647:Y98.82353:Z1"};
-  const Point3D place{-100, 85.5f, 60};
-  const Point3D points[] = {{-55, 75, 90}, {160, -80, -250}, {0.25f, -0.5f, 1e4f}};
-  for (const char* text : texts) {
-    sys.SetPlacement(place.X, place.Y, place.Z, text);
-    for (Point3D p : points) {
+// Texts placed one after the other, each with the points placed there: the engine reads a text
+// once per placement, and a joint's text is its own part in front of its parent's, of which only
+// that part is read anew. Either way each point lands where reading the whole text would put it.
+struct PlacementTextsCase {
+  const char* name;
+  std::vector<const char*> texts;
+  Point3D place;
+  std::vector<Point3D> points;
+};
+
+class PlacementTextsTest : public EngineTest,
+                           public ::testing::WithParamInterface<PlacementTextsCase> {};
+
+TEST_P(PlacementTextsTest, PlacingEqualsReadingEachTextWhole) {
+  const PlacementTextsCase& c = GetParam();
+  for (const char* text : c.texts) {
+    sys.SetPlacement(c.place.X, c.place.Y, c.place.Z, text);
+    for (Point3D p : c.points) {
       const Point3D got = sys.PlacePoint(p);
-      const Point3D want = PlainPlace(text, place, p);
+      const Point3D want = PlainPlace(text, c.place, p);
       EXPECT_EQ(got.X, want.X) << text;
       EXPECT_EQ(got.Y, want.Y) << text;
       EXPECT_EQ(got.Z, want.Z) << text;
@@ -146,27 +157,24 @@ TEST_F(EngineTest, ReadingOncePerPlacementEqualsReadingAtEveryCall) {
   }
 }
 
-// A joint's text is its own part in front of its parent's, and only that part is read anew; texts
-// that merely look like that are read whole.
-TEST_F(EngineTest, TextsBuiltPartByPartEqualReadingEachWhole) {
-  const char* texts[] = {"",         "Y10",          "X-20:Y10",     "Z30:X-20:Y10",
-                         "Y10",      "X5:Y10:X5",    "Q9:X5:Y10:X5", "Z1:Y2:Q9:X5:Y10:X5",
-                         "",         "X40:",         "Y-15:X40:",    "Y-15:X40",
-                         "X40",      "Z0:X40",       "Y7X40",        ":X40",
-                         "X-3::X40", "Z90:X-3::X40", "Z90:X-3::X40", "Y45"};
-  const Point3D place{12, -7.5f, 200};
-  const Point3D points[] = {{-55, 75, 90}, {160, -80, -250}};
-  for (const char* text : texts) {
-    sys.SetPlacement(place.X, place.Y, place.Z, text);
-    for (Point3D p : points) {
-      const Point3D got = sys.PlacePoint(p);
-      const Point3D want = PlainPlace(text, place, p);
-      EXPECT_EQ(got.X, want.X) << text;
-      EXPECT_EQ(got.Y, want.Y) << text;
-      EXPECT_EQ(got.Z, want.Z) << text;
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PlacementTextsTest,
+    ::testing::Values(
+        PlacementTextsCase{"ManyPointsPerPlacement",
+                           {"Z12.5:Y-30:X45", "X7.058824:Y0:Z-180", "Y-0.7058824:X3e1:Z",
+                            "Z-61.17647:X21.17647:Y98.82353:Z1"},
+                           {-100, 85.5f, 60},
+                           {{-55, 75, 90}, {160, -80, -250}, {0.25f, -0.5f, 1e4f}}},
+        // Texts that merely look built part by part are read whole.
+        PlacementTextsCase{"TextsBuiltPartByPart",
+                           {"",         "Y10",          "X-20:Y10",     "Z30:X-20:Y10",
+                            "Y10",      "X5:Y10:X5",    "Q9:X5:Y10:X5", "Z1:Y2:Q9:X5:Y10:X5",
+                            "",         "X40:",         "Y-15:X40:",    "Y-15:X40",
+                            "X40",      "Z0:X40",       "Y7X40",        ":X40",
+                            "X-3::X40", "Z90:X-3::X40", "Z90:X-3::X40", "Y45"},
+                           {12, -7.5f, 200},
+                           {{-55, 75, 90}, {160, -80, -250}}}),
+    testing::CaseName());
 
 TEST_F(EngineTest, PlacementFollowsATextAssignedDirectly) {
   sys.SetPlacement(0, 0, 0, "Z90");

@@ -7,6 +7,7 @@
 
 #include "support/fake_toolkit.h"
 #include "support/folder_files.h"
+#include "support/pose_lines.h"
 
 namespace marlu {
 namespace {
@@ -34,9 +35,7 @@ TEST(ParseDefIni, PlainFileGivesNeutralPoseAndNames) {
   std::string error;
   auto ini = ParseDefIni(MakeIni(), t, error);
   ASSERT_TRUE(ini);
-  std::string expected = "@01";
-  for (int n = 1; n <= 24; ++n) expected += std::string(1, ChannelLetter(n)) + "80";
-  EXPECT_EQ(ini->firstPoseLine, expected);
+  EXPECT_EQ(ini->firstPoseLine, testing::UniformPoseLine("01", 0x80));
   EXPECT_EQ(ini->firstPoseLine.size(), 75u);
   ASSERT_EQ(ini->axisNames.size(), 24u);
   EXPECT_EQ(ini->axisNames[0], "ch1");

@@ -122,10 +122,7 @@ TEST_F(MotionControlTest, FieldsByPositionOnly) {
 }
 
 TEST_F(MotionControlTest, StatusReply) {
-  std::string expected;
-  for (int n = 1; n <= 24; ++n) expected += std::string(1, ChannelLetter(n)) + "80";
-  expected += "#808080\r\n";
-  EXPECT_EQ(mc.StatusReply(), expected);
+  EXPECT_EQ(mc.StatusReply(), testing::Standing(0x80));
   EXPECT_EQ(mc.StatusReply().size(), 81u);
 
   robot.table.CurrentPos[1] = 171;

@@ -24,6 +24,7 @@
 
 #include "common/numtext.h"
 #include "common/visible_bytes.h"
+#include "support/link_peers.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
@@ -32,7 +33,9 @@
 namespace marlu {
 namespace {
 
+using testing::Ask;
 using testing::kReply;
+using testing::WaitStanding;
 constexpr int kCap = static_cast<int>(LinkTraffic::kCapacity);
 
 QString Cell(LinkMonitor& m, int row, int column) {
@@ -62,21 +65,6 @@ class LinkMonitorTest : public testing::ShownWindowTest {
     return *f.Monitor();
   }
 
-  std::string Ask(const std::string& bytes) {
-    if (!pty.Write(bytes)) return "write failed";
-    return pty.Read(kReply, 5000);
-  }
-
-  // Queries the status until the robot stands.
-  std::string WaitIdle() {
-    std::string reply;
-    for (int i = 0; i < 200; ++i) {
-      reply = Ask("\n");
-      if (reply.size() == kReply && reply[0] == 'A') break;
-    }
-    return reply;
-  }
-
   // The controlling program `peer` on COM3 while the window's thread serves the link.
   void WithLink(const std::function<void()>& peer) { testing::ServeLink(f, peer); }
 };
@@ -88,11 +76,11 @@ TEST_F(LinkMonitorTest, RecordsInOrderWithWhatBecameOfEachLine) {
   std::string lastReply;
   const auto t0 = std::chrono::steady_clock::now();
   WithLink([&] {
-    Ask("\n");
-    Ask(pose);
+    Ask(pty, "\n");
+    Ask(pty, pose);
     // Taken 80 ms after the reply at the earliest, well inside the motion.
-    Ask(second);
-    lastReply = WaitIdle();
+    Ask(pty, second);
+    lastReply = WaitStanding(pty);
   });
   const auto wallMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
@@ -222,8 +210,8 @@ TEST_F(LinkMonitorTest, WhileTheRobotMovesItLooksFromTheFramesOnly) {
   };
   std::string reply;
   WithLink([&] {
-    Ask(testing::UniformPoseLine("40", 0x30) + "\r\n");  // 768 ms
-    reply = WaitIdle();
+    Ask(pty, testing::UniformPoseLine("40", 0x30) + "\r\n");  // 768 ms
+    reply = WaitStanding(pty);
   });
   w.toolkit.beforeEvents = nullptr;
   w.toolkit.afterEvents = nullptr;
@@ -267,8 +255,8 @@ TEST_F(LinkMonitorChannelsTest, ChannelListShowsWhatTheReplySays) {
   }
   std::string reply;
   WithLink([&] {
-    Ask(pose + "\r\n");
-    reply = WaitIdle();
+    Ask(pty, pose + "\r\n");
+    reply = WaitStanding(pty);
   });
   ASSERT_EQ(reply.size(), kReply);
   m.Refresh();

@@ -14,24 +14,17 @@
 #include <string>
 
 #include "common/numtext.h"
-#include "endpoints/qt_serial_device.h"
-#include "link/robot_com2.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/shown_window.h"
 
 namespace marlu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Rows 0 to 2 of 32 ms each; row 2 steps back to row 1 and no row has a stop target, so neither
-// the repeat count nor the stop button ends it.
-std::string EndlessMotionFile() {
-  return testing::UniformPoseLine("02", 0x40) + ",+01!00\r\n" +
-         testing::UniformPoseLine("02", 0xC0) + ",+01!00\r\n" +
-         testing::UniformPoseLine("02", 0x60) + ",-01!00\r\n";
-}
+using testing::EndlessMotionFile;
 
 class ShutdownTest : public ::testing::Test {
  protected:
@@ -138,10 +131,7 @@ TEST_F(ShutdownTest, WhileTheLinkIsOpenThePortIsReleased) {
   CloseWhen([&] { return f.Port().IsComOpen(); });
   f.Link().Com_Click("COM3");
   Returned("open link");
-  EXPECT_FALSE(f.Port().IsComOpen());
-  // The device is free again: another opener gets it.
-  RobotCom2 other(std::make_unique<QtSerialDevice>(w.folder.Path()));
-  EXPECT_TRUE(other.OpenCom(3, 38400, 100)) << other.ComErrText();
+  testing::ExpectComReleased(w);
 }
 
 TEST_F(ShutdownTest, WithAPlaybackInsideTheOpenLink) {
@@ -163,9 +153,7 @@ TEST_F(ShutdownTest, WithAPlaybackInsideTheOpenLink) {
   f.Link().Com_Click("COM3");
   Returned("playback inside the open link");
   EXPECT_TRUE(busyAtClose);
-  EXPECT_FALSE(f.Port().IsComOpen());
-  RobotCom2 other(std::make_unique<QtSerialDevice>(w.folder.Path()));
-  EXPECT_TRUE(other.OpenCom(3, 38400, 100)) << other.ComErrText();
+  testing::ExpectComReleased(w);
 }
 
 }  // namespace

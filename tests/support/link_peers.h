@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The controlling program's side of the link, for the tests that start the program as a process:
-// status queries on a terminal or TCP peer (tcp_peer.h), junk, and the check of a flood's replies
-// (what a reply must look like is in pose_lines.h).
+// The controlling program's side of the link: status queries on a terminal or TCP peer (tcp_peer.h)
+// of the program started as a process, or on the cable (pty_pair.h) a window in this process
+// opens as COMn; junk, and the check of a flood's replies (what a reply must look like is in
+// pose_lines.h).
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,14 @@
 
 namespace marlu::testing {
 
+// Sends `bytes` and returns the one reply that comes back.
 inline std::string Ask(TerminalPeer& peer, const std::string& bytes) {
   if (!peer.Write(bytes)) return "write failed";
   return peer.Read(kReply, kWaitMs);
+}
+inline std::string Ask(PtyPair& cable, const std::string& bytes) {
+  if (!cable.Write(bytes)) return "write failed";
+  return cable.Read(kReply, kWaitMs);
 }
 
 // Status queries until the robot stands; its reply then. A robot that never stands fails the
@@ -40,6 +46,13 @@ std::string WaitStanding(Peer& peer) {
 }
 
 inline std::string Ask(TcpPeer& peer, const std::string& bytes) { return peer.Ask(bytes); }
+
+// A client that connects, sends `bytes` (if any) and closes at once, as health checks do.
+inline void Touch(const std::string& address, const std::string& bytes = "\n") {
+  TcpPeer peer(address);
+  if (!bytes.empty()) peer.Write(bytes);
+  peer.Socket().disconnectFromHost();
+}
 
 // `size` random bytes; line feeds strewn into the first half only.
 inline std::string Junk(std::size_t size, std::mt19937& rng) {

@@ -24,6 +24,25 @@ inline std::string UniformPoseLine(const char* time, int value, const std::strin
   return line + tail;
 }
 
+// A pose file's row, as the window saves a pose: every channel at `value`, 30 frames, no speed or
+// pause, "@30A80...X80,+00!00" CR LF.
+inline std::string PoseFileRow(int value) { return UniformPoseLine("30", value, ",+00!00\r\n"); }
+
+// Channel 7 at 0xD8, the rest at 0x80: with the sample DEF.INI (every neutral position 0x80, none
+// reversed) the +x upper arm swings deep into the waist and the torso.
+inline std::string ArmIntoWaist(const char* time) {
+  std::string pose = UniformPoseLine(time, 0x80);
+  pose.replace(3 * 7 + 1, 2, "D8");
+  return pose;
+}
+
+// A motion file of rows 0 to 2 (32 ms each) that never ends by itself: row 2 steps back to row 1
+// and no row has a stop target, so neither the repeat count nor the stop button ends it.
+inline std::string EndlessMotionFile() {
+  return UniformPoseLine("02", 0x40, ",+01!00\r\n") + UniformPoseLine("02", 0xC0, ",+01!00\r\n") +
+         UniformPoseLine("02", 0x60, ",-01!00\r\n");
+}
+
 // The status reply of a standing robot whose channels all stand at `value`.
 inline std::string Standing(int value) {
   std::string reply;

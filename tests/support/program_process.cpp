@@ -30,7 +30,7 @@ std::string StatusField(qint64 pid, const std::string& name) {
 
 }  // namespace
 
-CommandRun RunWithoutDisplay(const ProgramFolder& folder, QStringList args) {
+CommandRun RunWithoutDisplay(const ProgramFolder& folder, QStringList args, int waitMs) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -44,9 +44,13 @@ CommandRun RunWithoutDisplay(const ProgramFolder& folder, QStringList args) {
   args << QStringLiteral("--def-ini") << QString::fromStdString(folder.File("DEF.INI"));
   p.start(QString::fromUtf8(kProgram), args);
   CommandRun run;
-  if (!p.waitForFinished(ProgramProcess::kWaitMs * 2) || p.exitStatus() != QProcess::NormalExit) {
+  // A program that blocks (on a FIFO, say) never ends: it is killed, not left behind the test.
+  if (!p.waitForFinished(waitMs)) {
+    p.kill();
+    p.waitForFinished();
     return run;
   }
+  if (p.exitStatus() != QProcess::NormalExit) return run;
   run.status = p.exitCode();
   run.out = p.readAllStandardOutput().toStdString();
   run.err = p.readAllStandardError().toStdString();

@@ -22,10 +22,6 @@ struct CommandRun {
   std::string err;
 };
 
-// Runs the program to its end with `args` and then --def-ini <folder>/DEF.INI, in `folder`, with
-// no display at all, as a CI job runs --check.
-CommandRun RunWithoutDisplay(const ProgramFolder& folder, QStringList args);
-
 class ProgramProcess {
  public:
   // Long enough for a loaded machine and a sanitizer build; only a hang reaches it.
@@ -76,5 +72,11 @@ class ProgramProcess {
   std::string out_;
   std::string err_;
 };
+
+// Runs the program to its end with `args` and then --def-ini <folder>/DEF.INI, in `folder`, with
+// no display at all, as a CI job runs --check. A program still running after `waitMs` is killed
+// and the run counts as not ended.
+CommandRun RunWithoutDisplay(const ProgramFolder& folder, QStringList args,
+                             int waitMs = ProgramProcess::kWaitMs * 2);
 
 }  // namespace marlu::testing

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "endpoints/qt_serial_device.h"
+#include "link/robot_com2.h"
 #include "support/on_gui.h"
 #include "support/program_folder.h"
 
@@ -60,6 +62,14 @@ inline void ServeLink(Form1& f, const std::function<void()>& peer) {
   loop.exec();
   t.join();
   QCoreApplication::processEvents();
+}
+
+// The window's link has ended and let go of COM3: the device is free again, another opener gets
+// it.
+inline void ExpectComReleased(const StartedWindow& w) {
+  EXPECT_FALSE(w.form->Port().IsComOpen());
+  RobotCom2 other(std::make_unique<QtSerialDevice>(w.folder.Path()));
+  EXPECT_TRUE(other.OpenCom(3, 38400, 100)) << "released: " << other.ComErrText();
 }
 
 }  // namespace marlu::testing

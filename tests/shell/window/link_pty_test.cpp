@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/link_peers.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -21,7 +22,9 @@
 namespace marlu {
 namespace {
 
+using testing::Ask;
 using testing::kReply;
+using testing::WaitStanding;
 
 // The window with a link open on COM3; `peer` runs on its own thread as the controlling program
 // and may ask for the link to be ended (and started again) through the flags.
@@ -43,22 +46,6 @@ class LinkPtyTest : public ::testing::Test {
     ASSERT_TRUE(w.loaded);
     ASSERT_TRUE(pty.Ok());
     ASSERT_TRUE(pty.LinkAs(w.folder.Path(), 3));
-  }
-
-  // Sends a line and returns the reply that comes back.
-  std::string Ask(const std::string& bytes) {
-    if (!pty.Write(bytes)) return "write failed";
-    return pty.Read(kReply, 5000);
-  }
-
-  // Asks for the status until the robot is idle again.
-  std::string WaitIdle() {
-    std::string reply;
-    for (int i = 0; i < 100; ++i) {
-      reply = Ask("\n");
-      if (!reply.empty() && reply[0] == 'A') return reply;
-    }
-    return reply;
   }
 
   // Runs links on COM3 until the peer is done; each end request ends the current link, and a
@@ -97,18 +84,18 @@ class LinkPtyTest : public ::testing::Test {
 TEST_F(LinkPtyTest, FramingAndRepliesEndToEnd) {
   std::vector<std::string> r;
   Run([&] {
-    r.push_back(Ask("\n"));  // 0: a lone line feed is a status query
-    r.push_back(Ask(testing::UniformPoseLine("01", 0x40) + "\r\n"));  // 1: executed
-    r.push_back(WaitIdle());                                          // 2
-    r.push_back(Ask("@01\n"));    // 3: three characters: only answered
-    r.push_back(Ask("@01\r\n"));  // 4: four: accepted, every channel to 0
-    r.push_back(WaitIdle());      // 5
-    pty.Write("\n\n");            // 6: two lines in one write
+    r.push_back(Ask(pty, "\n"));  // 0: a lone line feed is a status query
+    r.push_back(Ask(pty, testing::UniformPoseLine("01", 0x40) + "\r\n"));  // 1: executed
+    r.push_back(WaitStanding(pty));                                        // 2
+    r.push_back(Ask(pty, "@01\n"));    // 3: three characters: only answered
+    r.push_back(Ask(pty, "@01\r\n"));  // 4: four: accepted, every channel to 0
+    r.push_back(WaitStanding(pty));    // 5
+    pty.Write("\n\n");                 // 6: two lines in one write
     r.push_back(pty.Read(2 * kReply, 5000));
-    pty.Write("@01A");              // half a line: no reply
-    r.push_back(pty.Read(1, 300));  // 7: nothing
-    r.push_back(Ask("7F\r\n"));     // 8: the joined line
-    r.push_back(WaitIdle());        // 9
+    pty.Write("@01A");                // half a line: no reply
+    r.push_back(pty.Read(1, 300));    // 7: nothing
+    r.push_back(Ask(pty, "7F\r\n"));  // 8: the joined line
+    r.push_back(WaitStanding(pty));   // 9
   });
   ASSERT_EQ(r.size(), 10u);
   EXPECT_EQ(r[0], testing::UniformPoseLine("01", 0x80).substr(3) + "#808080\r\n");
@@ -127,10 +114,10 @@ TEST_F(LinkPtyTest, FramingAndRepliesEndToEnd) {
 TEST_F(LinkPtyTest, LineDuringAMotionIsAnsweredNotExecuted) {
   std::vector<std::string> r;
   Run([&] {
-    r.push_back(Ask(testing::UniformPoseLine("10", 0x20) + "\n"));  // 256 ms
+    r.push_back(Ask(pty, testing::UniformPoseLine("10", 0x20) + "\n"));  // 256 ms
     // Sent at once: the pump takes it 80 ms after the first reply, well inside the motion.
-    r.push_back(Ask(testing::UniformPoseLine("01", 0x60) + "\n"));
-    r.push_back(WaitIdle());
+    r.push_back(Ask(pty, testing::UniformPoseLine("01", 0x60) + "\n"));
+    r.push_back(WaitStanding(pty));
   });
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[1][0], 'a');
@@ -199,13 +186,13 @@ TEST_F(LinkPtyTest, HalfLineSurvivesTheEndOfTheLink) {
     WaitOpens(2);
     pty.Write("11\n");
     pty.Read(kReply, 5000);
-    reply = WaitIdle();
+    reply = WaitStanding(pty);
   });
   EXPECT_EQ(reply.substr(0, 6), "A11B00");
 }
 
 TEST_F(LinkPtyTest, EndButtonClosesThePortAndShowsTheList) {
-  Run([&] { Ask("\n"); });
+  Run([&] { Ask(pty, "\n"); });
   EXPECT_FALSE(f.Port().IsComOpen());
   EXPECT_FALSE(f.Com->isHidden());
   EXPECT_TRUE(f.ComBtn->isHidden());

@@ -187,9 +187,7 @@ TEST_F(PanelTest, ChangeDuringAMotionLastsOneFrame) {
 TEST_F(PanelTest, SaveWritesThePoseNextToTheProgram) {
   f.FileN->setText("pose-a");
   QTest::mouseClick(f.SaveP, Qt::LeftButton);
-  std::string expected = "@30";
-  for (int n = 1; n <= 24; ++n) expected += std::string(1, ChannelLetter(n)) + "80";
-  expected += ",+00!00\r\n";
+  const std::string expected = testing::PoseFileRow(0x80);
   EXPECT_EQ(w.folder.Read("pose-a.txt"), expected);
   EXPECT_EQ(expected.size(), 84u);
   EXPECT_TRUE(w.toolkit.messages.empty());

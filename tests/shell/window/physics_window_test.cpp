@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 物理 in the real window: its entry in the drawing area's menu and F6, remembered in the (test's
-// own) settings; a pose that topples the robot drawn toppled, and 起こす standing it up again; and
-// with 物理 off, every pixel as without it.
+// 物理 in the real window (its entry and F6 are in remembered_toggles_test.cpp): a pose that
+// topples the robot drawn toppled, and 起こす standing it up again; and with 物理 off, every pixel
+// as without it.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QImage>
-#include <QMenu>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -40,38 +39,6 @@ class PhysicsWindowTest : public testing::ShownWindowTest {
     return QTest::qWaitFor(done, ms);
   }
 };
-
-TEST_F(PhysicsWindowTest, OffAtFirstF6TogglesAndTheChoiceIsRemembered) {
-  ASSERT_NE(f.PhysicsAct, nullptr);
-  EXPECT_TRUE(f.DrawingMenu->actions().contains(f.PhysicsAct));
-  EXPECT_TRUE(f.DrawingMenu->actions().contains(f.StandUpAct));
-  EXPECT_EQ(f.PhysicsAct->text(), QString::fromUtf8("物理"));
-  EXPECT_EQ(f.StandUpAct->text(), QString::fromUtf8("起こす"));
-  EXPECT_TRUE(f.PhysicsAct->isCheckable());
-  EXPECT_FALSE(f.PhysicsAct->isChecked());
-  EXPECT_FALSE(f.StandUpAct->isEnabled());
-  EXPECT_EQ(f.Motions().overlay, nullptr);
-
-  QTest::keyClick(&f, Qt::Key_F6);
-  EXPECT_TRUE(f.PhysicsAct->isChecked());
-  EXPECT_TRUE(f.StandUpAct->isEnabled());
-  EXPECT_EQ(f.Motions().overlay, &f.Physics());
-  {
-    testing::StartedWindow next;
-    ASSERT_TRUE(next.loaded);
-    EXPECT_TRUE(next.form->PhysicsAct->isChecked()) << "remembered across runs";
-    EXPECT_EQ(next.form->Motions().overlay, &next.form->Physics());
-  }
-  QTest::keyClick(&f, Qt::Key_F6);
-  EXPECT_FALSE(f.PhysicsAct->isChecked());
-  EXPECT_EQ(f.Motions().overlay, nullptr);
-  {
-    testing::StartedWindow next;
-    ASSERT_TRUE(next.loaded);
-    EXPECT_FALSE(next.form->PhysicsAct->isChecked());
-    EXPECT_EQ(next.form->Motions().overlay, nullptr);
-  }
-}
 
 TEST_F(PhysicsWindowTest, ToppledPoseFallsAndStandUpRightsItOffLeavesNoTrace) {
   f.DrawObj();

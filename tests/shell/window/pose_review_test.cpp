@@ -24,12 +24,7 @@
 namespace marlu {
 namespace {
 
-// Channel 7 at 0xD8 swings the upper arm into the waist (DEF.INI's neutral positions all 0x80).
-std::string ArmIntoWaist(const char* time) {
-  std::string pose = testing::UniformPoseLine(time, 0x80);
-  pose.replace(3 * 7 + 1, 2, "D8");
-  return pose;
-}
+using testing::ArmIntoWaist;
 
 // What the listeners hear, one entry each: the line's receive time, the kind and the text; and
 // "close" where the link's own listener heard of its end.

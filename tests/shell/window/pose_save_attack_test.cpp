@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/program_folder.h"
+#include "support/save_messages.h"
 
 namespace marlu {
 namespace {
@@ -68,11 +69,7 @@ TEST_F(PoseSaveAttack, APlantedLinkIsNotWrittenThrough) {
   Save("ポーズ１");
   EXPECT_EQ(elsewhere.Read("precious.txt"), "keep me");
   EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link itself stays as it was";
-  ASSERT_EQ(w.toolkit.messages.size(), 1u);
-  EXPECT_TRUE(w.toolkit.messages[0].starts_with("ファイルが保存できませんでした。\n"))
-      << w.toolkit.messages[0];
-  EXPECT_NE(w.toolkit.messages[0].find("symbolic link"), std::string::npos)
-      << w.toolkit.messages[0];
+  testing::ExpectSaveFailed(w.toolkit.messages, "symbolic link");
 }
 
 TEST_F(PoseSaveAttack, EmptyAndBlankNamesSaveNothing) {

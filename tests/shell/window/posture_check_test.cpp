@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The posture checks in the real window: 姿勢チェック in the drawing area's menu and F3, remembered
-// in the (test's own) settings; the overlay's picture; and the findings of a pose line that comes
+// The posture checks in the real window (姿勢チェック's entry and F3 are in
+// remembered_toggles_test.cpp): the overlay's picture; and the findings of a pose line that comes
 // over a real pseudo-terminal, in the link monitor's list.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QImage>
-#include <QMenu>
-#include <QSettings>
 #include <QTest>
 
 #include "shell/monitor/link_monitor.h"
@@ -21,15 +19,8 @@
 namespace marlu {
 namespace {
 
+using testing::ArmIntoWaist;
 using testing::kReply;
-
-// The sample DEF.INI has every channel's neutral position at 0x80 and none reversed: channel 7 at
-// 0xD8 swings the +x upper arm deep into the waist and the torso.
-std::string ArmIntoWaist(const char* time) {
-  std::string pose = testing::UniformPoseLine(time, 0x80);
-  pose.replace(3 * 7 + 1, 2, "D8");
-  return pose;
-}
 
 // Pure red as the overlay paints a colliding box: the figure's own colours always have as much
 // green as red.
@@ -51,38 +42,6 @@ class PostureCheckTest : public testing::ShownWindowTest {
 
   QImage Picture() { return f.Surface().Image().copy(); }
 };
-
-TEST_F(PostureCheckTest, OffAtFirstF3TogglesAndTheChoiceIsRemembered) {
-  ASSERT_NE(f.PostureAct, nullptr);
-  EXPECT_TRUE(f.DrawingMenu->actions().contains(f.PostureAct));
-  EXPECT_EQ(f.PostureAct->text(), QString::fromUtf8("姿勢チェック"));
-  EXPECT_TRUE(f.PostureAct->isCheckable());
-  EXPECT_FALSE(f.PostureAct->isChecked());
-  EXPECT_EQ(f.Motions().overlay, nullptr);
-
-  QTest::keyClick(&f, Qt::Key_F3);
-  EXPECT_TRUE(f.PostureAct->isChecked());
-  EXPECT_EQ(f.Motions().overlay, &f.Overlay());
-  {
-    testing::StartedWindow next;
-    ASSERT_TRUE(next.loaded);
-    EXPECT_TRUE(next.form->PostureAct->isChecked()) << "remembered across runs";
-    EXPECT_EQ(next.form->Motions().overlay, &next.form->Overlay());
-  }
-  QTest::keyClick(&f, Qt::Key_F3);
-  EXPECT_FALSE(f.PostureAct->isChecked());
-  {
-    testing::StartedWindow next;
-    ASSERT_TRUE(next.loaded);
-    EXPECT_FALSE(next.form->PostureAct->isChecked());
-    EXPECT_EQ(next.form->Motions().overlay, nullptr);
-  }
-  // In the suite's own configuration folder, never the user's.
-  const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                 QStringLiteral("sim-marlu"), QStringLiteral("sim-marlu"))
-                           .fileName();
-  EXPECT_TRUE(file.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + '/')) << file.toStdString();
-}
 
 TEST_F(PostureCheckTest, OverlayPaintsTheCollidingArmRedAndOffLeavesNoTrace) {
   std::string pose = ArmIntoWaist("01");

@@ -31,6 +31,7 @@
 #include "robot/motion_control.h"
 #include "support/failing_writes.h"
 #include "support/folder_faults.h"
+#include "support/link_peers.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -213,20 +214,6 @@ TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
   std::string refusedReply;
   std::atomic<bool> done{false};
   std::thread peer([&] {
-    auto ask = [&](const std::string& bytes) {
-      if (!pty.Write(bytes)) return std::string("write failed");
-      return pty.Read(kReply, 10000);
-    };
-    auto waitIdle = [&] {
-      std::string reply;
-      testing::WaitUntil(
-          [&] {
-            reply = ask("\n");
-            return reply.size() == kReply && reply[0] == 'A';
-          },
-          30000);
-      return reply;
-    };
     bool open = false;
     OnGui(&f, [&] {
       f.RecStart->trigger();
@@ -237,10 +224,10 @@ TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
         testing::WaitUntil([&] { return OnGui(&f, [&] { return f.Port().IsComOpen(); }); }, 10000);
     if (open) {
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        ask(lines[i] + "\r\n");
+        testing::Ask(pty, lines[i] + "\r\n");
         // Sent at once, while the first line's 256 ms motion runs: refused, so not recorded.
-        if (i == 0) refusedReply = ask(testing::UniformPoseLine("20", 0x11) + "\r\n");
-        ends.push_back(waitIdle());
+        if (i == 0) refusedReply = testing::Ask(pty, testing::UniformPoseLine("20", 0x11) + "\r\n");
+        ends.push_back(testing::WaitStanding(pty));
       }
     }
     OnGui(&f, [&] {

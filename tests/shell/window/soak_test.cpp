@@ -24,6 +24,7 @@
 
 #include "common/numtext.h"
 #include "link/line_framing.h"
+#include "support/link_peers.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
@@ -35,7 +36,9 @@ namespace {
 
 using testing::OnGui;
 
+using testing::Ask;
 using testing::kReply;
+using testing::WaitStanding;
 
 // A pause where no sign from the window can be waited for; each use says why.
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -130,23 +133,6 @@ class SoakTest : public ::testing::Test {
     });
   }
 
-  std::string Ask(const std::string& bytes) {
-    if (!pty->Write(bytes)) return "write failed";
-    return pty->Read(kReply, 10000);
-  }
-
-  // Status queries until the robot stands.
-  std::string WaitIdle() {
-    std::string reply;
-    testing::WaitUntil(
-        [&] {
-          reply = Ask("\n");
-          return reply.size() == kReply && reply[0] == 'A';
-        },
-        60000);
-    return reply;
-  }
-
   // `total` random bytes, the first half with line feeds strewn in, the second half without.
   // Full speed: chunks of 1 to 4096 bytes right after a reply, while the program does not read.
   // Paced: chunks of 1 to 255 bytes a millisecond apart, most of which the program reads.
@@ -198,7 +184,7 @@ TEST_F(SoakTest, RandomBytesThenValidLinesAreAnsweredRight) {
     Junk(128 << 10, true, rng);
     // A line that never ends: the program keeps its first 4096 characters. Each piece is waited
     // for until the pump has taken it, so none piles up into an overflow.
-    Ask("\n");
+    Ask(*pty, "\n");
     const std::string piece(100, 'z');
     for (int i = 0; i < 50; ++i) {
       const std::size_t before = OnGui(&f, [this] { return f.Link().RecvBuf.size(); });
@@ -208,12 +194,12 @@ TEST_F(SoakTest, RandomBytesThenValidLinesAreAnsweredRight) {
           [&] { return OnGui(&f, [this] { return f.Link().RecvBuf.size(); }) != before; }, 10000);
     }
     longest = OnGui(&f, [this] { return f.Link().RecvBuf.size(); });
-    afterJunk = Ask("\n");
-    afterJunk = WaitIdle();
+    afterJunk = Ask(*pty, "\n");
+    afterJunk = WaitStanding(*pty);
     for (int v : {0x10, 0x9a, 0xef}) {
       WaitLineGapOver();
-      accepted.push_back(Ask(testing::UniformPoseLine("08", v) + "\r\n"));
-      ended.push_back(WaitIdle());
+      accepted.push_back(Ask(*pty, testing::UniformPoseLine("08", v) + "\r\n"));
+      ended.push_back(WaitStanding(*pty));
     }
   });
   EXPECT_EQ(longest, kMaxUnfinishedLine);
@@ -238,7 +224,7 @@ TEST_F(SoakTest, PeerHangsUpAndComesBackOnANewCable) {
   bool shownOpen = false, reopened = false, reopenedAgain = false;
   Run([&] {
     if (!StartLink()) return;
-    first = Ask("\n");
+    first = Ask(*pty, "\n");
     pty->HangUp();
     // The program notices; from then on its link loop must sleep, not spin. Nothing is to happen
     // here, and what is counted is how often the loop wakes over a period: so the period is
@@ -254,17 +240,17 @@ TEST_F(SoakTest, PeerHangsUpAndComesBackOnANewCable) {
     pty->LinkAs(w.folder.Path(), 3);
     EndLink();
     reopened = StartLink();
-    back = Ask("\n");
+    back = Ask(*pty, "\n");
 
     // This time the peer goes away in the middle of a motion, while the drawing code pumps.
     WaitLineGapOver();
-    Ask(testing::UniformPoseLine("20", 0x44) + "\r\n");  // 512 ms
+    Ask(*pty, testing::UniformPoseLine("20", 0x44) + "\r\n");  // 512 ms
     pty->HangUp();
     pty = std::make_unique<testing::PtyPair>();
     pty->LinkAs(w.folder.Path(), 3);
     EndLink();
     reopenedAgain = StartLink();
-    again = WaitIdle();
+    again = WaitStanding(*pty);
   });
   EXPECT_EQ(first, Reply(0x80, false));
   // A sleeping link wakes about twice a second; a spinning one tens of thousands of times.

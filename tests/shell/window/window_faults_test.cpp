@@ -25,6 +25,7 @@
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/save_messages.h"
 #include "support/wait_until.h"
 
 namespace marlu {
@@ -127,7 +128,6 @@ TEST(WindowFaults, PoseSaveFailureNamesTheReason) {
   testing::StartedWindow w;
   ASSERT_TRUE(w.loaded);
   Form1& f = *w.form;
-  const std::string saveFailed = "ファイルが保存できませんでした。";
   struct Case {
     const char* name;
     const char* reason;  // a part of the second line
@@ -143,10 +143,7 @@ TEST(WindowFaults, PoseSaveFailureNamesTheReason) {
     w.toolkit.messages.clear();
     f.FileN->setText(QString::fromUtf8(c.name));
     f.SaveP_Click();
-    ASSERT_EQ(w.toolkit.messages.size(), 1u);
-    const std::string& m = w.toolkit.messages[0];
-    EXPECT_TRUE(m.starts_with(saveFailed + "\n")) << m;
-    EXPECT_NE(m.find(c.reason, saveFailed.size()), std::string::npos) << m;
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectSaveFailed(w.toolkit.messages, c.reason));
   }
 
   // A disk that takes no writes: the folder and the system's reason follow, and nothing is
@@ -161,8 +158,8 @@ TEST(WindowFaults, PoseSaveFailureNamesTheReason) {
   EXPECT_EQ(readOnly.writes, 1);
   EXPECT_EQ(readOnly.lastPath, w.folder.File("pose.txt"));
   ASSERT_EQ(w.toolkit.messages.size(), 1u);
-  EXPECT_EQ(w.toolkit.messages[0], saveFailed + "\nフォルダ「" + w.folder.Path() +
-                                       "」に書き込めませんでした（" +
+  EXPECT_EQ(w.toolkit.messages[0], std::string(testing::kSaveFailedMessage) + "\nフォルダ「" +
+                                       w.folder.Path() + "」に書き込めませんでした（" +
                                        qt_error_string(EROFS).toStdString() + "）。");
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(w.folder.File("pose.txt"))));
 
@@ -172,11 +169,8 @@ TEST(WindowFaults, PoseSaveFailureNamesTheReason) {
   w.toolkit.messages.clear();
   f.FileN->setText(QStringLiteral("pose"));
   f.SaveP_Click();
-  ASSERT_EQ(w.toolkit.messages.size(), 1u);
-  const std::string& m = w.toolkit.messages[0];
-  EXPECT_TRUE(m.starts_with(saveFailed + "\n")) << m;
-  EXPECT_GT(m.size(), saveFailed.size() + 1) << m;
-  EXPECT_NE(m.find(w.folder.Path()), std::string::npos) << "names the folder: " << m;
+  // The reason names the folder.
+  testing::ExpectSaveFailed(w.toolkit.messages, w.folder.Path());
 }
 
 TEST(WindowFaults, LinkAnswersWhileAMessageBoxIsOpen) {
