@@ -69,8 +69,7 @@ bool Program::Start() {
     }
   }
   const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
-  checks_ = PoseReview::CheckingThread();
-  window_ = std::make_unique<Form1>(toolkit_, programFolder, checks_.get());
+  window_ = std::make_unique<Form1>(toolkit_, programFolder);
   window_->SetPlaces(UserFilePlaces(programFolder));
   window_->onRecovered = [this](const std::string& path, const std::string& error) {
     // Rows that could not be kept are lost: the run does not end as if nothing had been.

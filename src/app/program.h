@@ -48,8 +48,6 @@ class Program {
   // In this order: the transcript and the signal watch refer to the window, and go first.
   Options options_;
   QtToolkit toolkit_;
-  // The window's posture checks run here; it outlives the window, which waits for them.
-  std::unique_ptr<Executor> checks_;
   std::unique_ptr<Form1> window_;
   Transcript transcript_;
   std::unique_ptr<SignalWatch> signals_;

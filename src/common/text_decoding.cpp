@@ -122,8 +122,7 @@ std::optional<std::string> EncodeCp932(std::string_view utf8, std::string* unwri
       refuse("\xEF\xBF\xBD");  // not UTF-8: said as the replacement character
       continue;
     }
-    char32_t c = b & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (character[k] & 0x3F);
+    const char32_t c = CodePointOf(character);
     if (c >= 0xFF61 && c <= 0xFF9F) {
       out += static_cast<char>(0xA1 + (c - 0xFF61));  // half-width katakana, as decoded
     } else if (const std::optional<std::string> pair = Cp932BytesOf(c)) {

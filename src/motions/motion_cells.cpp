@@ -14,12 +14,7 @@ char32_t CodePointAt(std::string_view text, std::size_t i, std::size_t& length) 
   const auto b = static_cast<unsigned char>(text[i]);
   length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
   if (i + length > text.size()) length = 1;
-  if (length == 1) return b;
-  char32_t c = b & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  }
-  return c;
+  return CodePointOf(text.substr(i, length));
 }
 
 // Unicode's white space: the characters a trimmed cell loses at its ends.

@@ -5,6 +5,7 @@
 // from it, and PhysicsModel::Make finds its parts again by those names.
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "physics/physics_model.h"
@@ -34,5 +35,7 @@ struct ModelFigure {
   std::vector<std::vector<int>> boxesOf;
 };
 ModelFigure ModelFigureOf(const PostureModel& posture);
+// MakeMjcf of the figure already worked out.
+std::string MakeMjcf(const PostureModel& posture, const ModelFigure& b);
 
 }  // namespace marlu

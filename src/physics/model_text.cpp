@@ -193,8 +193,11 @@ FigureTree ReadFigureTree(const ChannelPositions& neutral) {
 }
 
 std::string MakeMjcf(const PostureModel& posture) {
+  return MakeMjcf(posture, ModelFigureOf(posture));
+}
+
+std::string MakeMjcf(const PostureModel& posture, const ModelFigure& b) {
   const PhysicsDescription& p = posture.Description().physics;
-  const ModelFigure b = ModelFigureOf(posture);
   const std::string friction = Vec(p.soleFriction, 0.005, 0.0001);
   std::string out;
   out += "<mujoco model=\"sim-marlu\">\n";

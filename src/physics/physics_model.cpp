@@ -25,8 +25,8 @@ double JointRadians(int channel, std::int16_t position, std::int16_t neutral) {
 
 std::unique_ptr<PhysicsModel> PhysicsModel::Make(const PostureModel& posture, std::string& error) {
   std::unique_ptr<PhysicsModel> m(new PhysicsModel(posture));
-  m->mjcf_ = MakeMjcf(posture);
   const ModelFigure b = ModelFigureOf(posture);
+  const std::string mjcf = MakeMjcf(posture, b);
   m->tree_ = b.tree;
   m->metresPerUnit_ = b.s;
   m->floorZ_ = b.floorZ;
@@ -35,12 +35,12 @@ std::unique_ptr<PhysicsModel> PhysicsModel::Make(const PostureModel& posture, st
   auto vfs = std::make_unique<mjVFS>();
   mj_defaultVFS(vfs.get());
   const char* name = "sim-marlu.xml";
-  const int size = static_cast<int>(m->mjcf_.size());
+  const int size = static_cast<int>(mjcf.size());
   if (mj_makeEmptyFileVFS(vfs.get(), name, size) != 0) {
     error = "the model could not be handed to MuJoCo";
     return nullptr;
   }
-  std::memcpy(vfs->filedata[mj_findFileVFS(vfs.get(), name)], m->mjcf_.data(), m->mjcf_.size());
+  std::memcpy(vfs->filedata[mj_findFileVFS(vfs.get(), name)], mjcf.data(), mjcf.size());
   char message[1000] = "";
   m->model_ = mj_loadXML(name, vfs.get(), message, sizeof message);
   mj_deleteVFS(vfs.get());

@@ -87,7 +87,6 @@ class PhysicsModel {
   PhysicsModel(const PostureModel& posture) : posture_(posture) {}
   PostureModel posture_;
   FigureTree tree_;
-  std::string mjcf_;
   mjModel_* model_ = nullptr;
   double metresPerUnit_ = 0;
   double floorZ_ = 0;

@@ -30,7 +30,7 @@
 #include "shell/window/panel_controls.h"
 
 namespace marlu {
-Form1::Form1(QtToolkit& toolkit, const std::string& programFolder, Executor* checks)
+Form1::Form1(QtToolkit& toolkit, const std::string& programFolder)
     : toolkit_(toolkit),
       programFiles_(programFolder),
       places_(PortablePlaces(programFolder)),
@@ -43,10 +43,9 @@ Form1::Form1(QtToolkit& toolkit, const std::string& programFolder, Executor* che
       viewMouse_(
           sys_, [this] { return toolkit_.RunTimerEnabled(); }, [this] { Form_Resize(); }),
       recorder_(robot_.table),
-      ownChecks_(checks != nullptr ? nullptr : PoseReview::CheckingThread()),
+      checks_(PoseReview::CheckingThread()),
       review_(
-          toolkit, robot_.table, [this] { return sys_.Pacer().IntervalMs(); },
-          checks != nullptr ? *checks : *ownChecks_) {
+          toolkit, robot_.table, [this] { return sys_.Pacer().IntervalMs(); }, *checks_) {
   setWindowTitle(QString::fromUtf8(kProgramTitle));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAcceptDrops(true);

@@ -49,9 +49,7 @@ class MotionEditor;
 class Form1 : public QWidget {
   Q_OBJECT
  public:
-  // The posture checks of the link's lines run on `checks` when given (it must outlive the
-  // window), else on a thread of the window's own.
-  Form1(QtToolkit& toolkit, const std::string& programFolder, Executor* checks = nullptr);
+  Form1(QtToolkit& toolkit, const std::string& programFolder);
   ~Form1() override;
 
   // Start-up, before the window is first shown. False when the program must end (the message has
@@ -268,8 +266,9 @@ class Form1 : public QWidget {
   ViewMouse viewMouse_;
   MotionRecorder recorder_;
   PostureOverlay overlay_;
-  // The checks' thread when none was given; declared before the review that waits for it.
-  std::unique_ptr<Executor> ownChecks_;
+  // The thread the posture checks of the link's lines run on; declared before the review that
+  // waits for it.
+  std::unique_ptr<Executor> checks_;
   PoseReview review_;
   PhysicsView physicsView_{[this] { return toolkit_.NowMs(); }};
   // Redraws while nothing else does, so that the simulation goes on in real time.
