@@ -33,12 +33,12 @@
 #include "shell/editor/motion_plot.h"
 #include "shell/editor/pose_library.h"
 #include "support/chart_layout.h"
-#include "support/deadline.h"
 #include "support/on_gui.h"
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
 #include "support/shown_window.h"
+#include "support/wait_until.h"
 
 namespace marlu {
 namespace {
@@ -181,10 +181,10 @@ TEST_F(MotionEditorWorkTest, PlayIsHeldOffWhileTheLinkIsOpenUnlessTakenOverByHan
       e->PlayRow(2);
       lineByHand = f.Motions().PoseLine;
     });
-    const testing::Deadline deadline(10000);
     // Each look waits for a round of the window's event loop, between two frames of the motion.
-    while (testing::OnGui(&f, [&] { return w.toolkit.RunTimerEnabled(); }) && !deadline.Passed()) {
-    }
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] { return !testing::OnGui(&f, [&] { return w.toolkit.RunTimerEnabled(); }); }, 10000))
+        << "the row's motion ends";
     testing::OnGui(&f, [&] { e->ManualAct->setChecked(false); });
     pty.Write(peerLine + "\n");
     freeReply = pty.Read(testing::kReply, 5000);

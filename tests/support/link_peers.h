@@ -19,11 +19,9 @@
 namespace marlu::testing {
 
 // Sends `bytes` and returns the one reply that comes back.
-inline std::string Ask(TerminalPeer& peer, const std::string& bytes) {
-  if (!peer.Write(bytes)) return "write failed";
-  return peer.Read(kReply, kWaitMs);
-}
-inline std::string Ask(PtyPair& cable, const std::string& bytes) {
+// A terminal peer or the window's cable (a TCP peer has its own Ask below).
+template <class Cable>
+std::string Ask(Cable& cable, const std::string& bytes) {
   if (!cable.Write(bytes)) return "write failed";
   return cable.Read(kReply, kWaitMs);
 }

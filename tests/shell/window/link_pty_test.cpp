@@ -39,7 +39,7 @@ class LinkPtyTest : public ::testing::Test {
 
   // Opening purges what waits, so the peer starts talking only once the port is open.
   void WaitOpens(int n) {
-    testing::WaitUntil([&] { return opens >= n; }, 5000);
+    EXPECT_TRUE(testing::WaitUntil([&] { return opens >= n; }, 5000)) << "open " << n;
   }
 
   void SetUp() override {

@@ -116,9 +116,10 @@ TEST_F(PhysicsWindowTest, RepliesAreTheSameWithAndWithoutPhysics) {
         replies.push_back(last);
         // Under gravity the lean topples the robot while the link goes on.
         if (physics && line == lean) {
-          testing::WaitUntil(
+          EXPECT_TRUE(testing::WaitUntil(
               [&] { return testing::OnGui(&f, [&] { return f.Physics().WaistTiltDeg() > 45; }); },
-              10000);
+              10000))
+              << "the robot topples";
         }
       }
     });

@@ -108,7 +108,8 @@ TEST_F(PoseReviewTest, AcceptedLineIsCheckedOnTheExecutorFromWhereTheRobotStood)
 TEST_F(PoseReviewTest, FindingsComeInTheOrderOfTheLinesWhateverTheirTimes) {
   frameMs = 0;  // unknown: the usual rate
   const std::string first = ArmIntoWaist("08");
-  const std::string second = testing::UniformPoseLine("01", 0x80);
+  // A line with findings of its own, so that their place after the first's shows.
+  const std::string second = ArmIntoWaist("01");
   Send(first + "\n", 6000);
   const ChannelTable::Column afterFirst = table.CurrentPos;
   Send(second + "\n", 6100);
@@ -119,6 +120,8 @@ TEST_F(PoseReviewTest, FindingsComeInTheOrderOfTheLinesWhateverTheirTimes) {
   QCoreApplication::processEvents();
   Heard expected = Expected(table.NeutralPos, first, kUsualFrameHz, 6000);
   const Heard back = Expected(afterFirst, second, kUsualFrameHz, 6100);
+  ASSERT_FALSE(expected.empty());
+  ASSERT_FALSE(back.empty());
   expected.insert(expected.end(), back.begin(), back.end());
   EXPECT_EQ(heard, expected);
   QCoreApplication::processEvents();
@@ -144,7 +147,9 @@ TEST_F(PoseReviewTest, ClosingTheLinkGivesEveryFindingBeforeTheCloseIsHeard) {
 
 TEST_F(PoseReviewTest, WithoutAModelNothingIsChecked) {
   review.SetModel(nullptr);
+  moveTo = 0x90;
   Send(ArmIntoWaist("08") + "\n", 6000);
+  ASSERT_EQ(table.CurrentPos[1], 0x90) << "Motion took the line";
   EXPECT_EQ(checks.Waiting(), 0u);
   review.Drain();
   QCoreApplication::processEvents();

@@ -117,13 +117,14 @@ class SoakTest : public ::testing::Test {
   // Peer side: waits until the gap after the last answered line is over, so that what is sent
   // next is read as it comes.
   void WaitLineGapOver() {
-    testing::WaitUntil(
+    EXPECT_TRUE(testing::WaitUntil(
         [this] {
           return OnGui(&f, [this] {
             return w.toolkit.NowMs() - f.Link().LastLineTime >= ComLink::kLineGapMs;
           });
         },
-        10000);
+        10000))
+        << "the line gap passes";
   }
 
   // Peer side: the user presses the end-of-link button.
@@ -190,8 +191,9 @@ TEST_F(SoakTest, RandomBytesThenValidLinesAreAnsweredRight) {
       const std::size_t before = OnGui(&f, [this] { return f.Link().RecvBuf.size(); });
       if (before == kMaxUnfinishedLine) break;
       pty->Write(piece);
-      testing::WaitUntil(
-          [&] { return OnGui(&f, [this] { return f.Link().RecvBuf.size(); }) != before; }, 10000);
+      EXPECT_TRUE(testing::WaitUntil(
+          [&] { return OnGui(&f, [this] { return f.Link().RecvBuf.size(); }) != before; }, 10000))
+          << "the piece is taken";
     }
     longest = OnGui(&f, [this] { return f.Link().RecvBuf.size(); });
     afterJunk = Ask(*pty, "\n");

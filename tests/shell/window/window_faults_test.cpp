@@ -85,13 +85,14 @@ TEST(WindowFaults, BurstThrownAwayIsARedRowInTheMonitor) {
   std::string first;
   std::string after;
   std::thread peer([&] {
-    testing::WaitUntil([&] { return open.load(); }, 10000);
+    EXPECT_TRUE(testing::WaitUntil([&] { return open.load(); }, 10000)) << "the port opens";
     pty.Write("\n");
     first = pty.Read(kReply, 5000);
     // Right after a reply the port is not read for a while: the burst piles up whole, and is
     // thrown away before the next line comes, which would otherwise join the pile.
     pty.Write(std::string(300, 'x') + "\n");
-    testing::WaitUntil([&] { return overflowed.load(); }, 5000);
+    EXPECT_TRUE(testing::WaitUntil([&] { return overflowed.load(); }, 5000))
+        << "the burst overflows";
     pty.Write("\n");
     after = pty.Read(kReply, 5000);
     done = true;
