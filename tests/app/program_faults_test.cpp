@@ -62,6 +62,8 @@ TEST(ProgramFaults, TcpClientsThatCloseWhileQueuedNeverStallTheLink) {
     {
       TcpPeer first(address);
       ASSERT_EQ(first.Ask("\r\n"), Standing(0x80));
+      // The reader sees a connection it holds, so that none held below means something.
+      EXPECT_GE(HeldConnections(port), 1);
     }
     // Four connections within a few milliseconds, each gone before the program looks at it.
     Touch(address, "\r\n");

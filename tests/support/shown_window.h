@@ -11,7 +11,6 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "link/robot_com2.h"
 #include "support/on_gui.h"
 #include "support/program_folder.h"
+#include "support/wait_until.h"
 
 namespace marlu::testing {
 
@@ -48,12 +48,7 @@ inline void ServeLink(Form1& f, const std::function<void()>& peer) {
       f.Com->setCurrentIndex(2);
       emit f.Com->activated(2);  // "COM3"; the link starts from the event loop
     });
-    bool open = false;
-    for (int i = 0; i < 2000 && !open; ++i) {
-      open = OnGui(&f, [&] { return f.Port().IsComOpen(); });
-      if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (open) peer();
+    if (WaitUntil([&] { return OnGui(&f, [&] { return f.Port().IsComOpen(); }); }, 10000)) peer();
     OnGui(&f, [&] {
       if (!f.ComBtn->isHidden()) f.ComBtn->click();
     });

@@ -17,13 +17,11 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/numtext.h"
@@ -36,6 +34,7 @@
 #include "support/pose_lines.h"
 #include "support/program_folder.h"
 #include "support/pty_pair.h"
+#include "support/shown_window.h"
 #include "support/wait_until.h"
 
 namespace marlu {
@@ -212,33 +211,15 @@ TEST_F(RecordingTest, LinkLinesPlayBackThroughTheSameReplies) {
   };
   std::vector<std::string> ends;  // the standing reply after each line
   std::string refusedReply;
-  std::atomic<bool> done{false};
-  std::thread peer([&] {
-    bool open = false;
-    OnGui(&f, [&] {
-      f.RecStart->trigger();
-      f.Com->setCurrentIndex(2);
-      emit f.Com->activated(2);  // the link starts from the event loop
-    });
-    open =
-        testing::WaitUntil([&] { return OnGui(&f, [&] { return f.Port().IsComOpen(); }); }, 10000);
-    if (open) {
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        testing::Ask(pty, lines[i] + "\r\n");
-        // Sent at once, while the first line's 256 ms motion runs: refused, so not recorded.
-        if (i == 0) refusedReply = testing::Ask(pty, testing::UniformPoseLine("20", 0x11) + "\r\n");
-        ends.push_back(testing::WaitStanding(pty));
-      }
+  f.RecStart->trigger();
+  testing::ServeLink(f, [&] {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      testing::Ask(pty, lines[i] + "\r\n");
+      // Sent at once, while the first line's 256 ms motion runs: refused, so not recorded.
+      if (i == 0) refusedReply = testing::Ask(pty, testing::UniformPoseLine("20", 0x11) + "\r\n");
+      ends.push_back(testing::WaitStanding(pty));
     }
-    OnGui(&f, [&] {
-      if (!f.ComBtn->isHidden()) f.ComBtn->click();
-    });
-    done = true;
-    QMetaObject::invokeMethod(
-        &f, [] {}, Qt::QueuedConnection);
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  peer.join();
   ASSERT_EQ(ends.size(), lines.size()) << "the link did not open";
   ASSERT_EQ(refusedReply.substr(0, 1), "a");
   ASSERT_EQ(f.Recorder().RowCount(), lines.size());
